@@ -1,0 +1,143 @@
+// Writes the fuzzers' seed corpus: the wire vectors of the record encoding,
+// its failure cases, and mixed streams, each as a file of its own.
+//
+//   make_corpus DIR   writes DIR/receive/* and DIR/roundtrip/*
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/encoding.hpp"
+
+namespace {
+
+using protocol::Bytes;
+
+Bytes Hex(const std::string_view text) {
+    Bytes bytes;
+    for (std::size_t i = 0; i + 1 < text.size(); i += 3) {
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
+    }
+    return bytes;
+}
+
+Bytes Text(const std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Cat(const std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Bytes Unsigned(const std::uint64_t value) {
+    if (value < 0x80) return {static_cast<std::uint8_t>(value)};
+    Bytes bytes;
+    for (std::uint64_t v = value; v != 0; v >>= 8) bytes.insert(bytes.begin(), static_cast<std::uint8_t>(v));
+    bytes.insert(bytes.begin(), static_cast<std::uint8_t>(256 - bytes.size()));
+    return bytes;
+}
+
+Bytes Signed(const std::int64_t value) {
+    const auto u = static_cast<std::uint64_t>(value);
+    return Unsigned(value < 0 ? (~u << 1) | 1 : u << 1);
+}
+
+Bytes String(const std::string_view text) { return Cat({Unsigned(text.size()), Text(text)}); }
+
+Bytes Message(const Bytes& body) { return Cat({Unsigned(body.size()), body}); }
+
+Bytes DefinitionBody(const std::int64_t id, const std::string_view name,
+                     const std::vector<std::pair<std::string, std::int64_t>>& fields) {
+    Bytes body = Cat({Signed(-id), Hex("03 01 01 "), String(name), Hex("01 "), Signed(id), Hex("00 ")});
+    if (!fields.empty()) body = Cat({body, Hex("01 "), Unsigned(fields.size())});
+    for (const auto& [field, kind] : fields) body = Cat({body, Hex("01 "), String(field), Hex("01 "), Signed(kind), Hex("00 ")});
+    return Cat({body, Hex("00 00 ")});
+}
+
+const std::vector<std::pair<std::string, std::int64_t>> TeleportFields = {{"X", 4}, {"Y", 4}};
+
+// Mode byte of the receive fuzzer: bit 0 client, bits 1-2 the OnCommand
+// policy, bits 3-7 the split.
+constexpr std::uint8_t Server = 0;
+constexpr std::uint8_t Client = 1;
+constexpr std::uint8_t Waiting = 2;
+
+void Write(const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+int main(const int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_corpus DIR\n");
+        return 2;
+    }
+    const std::filesystem::path root = argv[1];
+    std::filesystem::create_directories(root / "receive");
+    std::filesystem::create_directories(root / "roundtrip");
+
+    const Bytes damage = Cat({Hex("61 2C FF 81 03 01 01 13 "), Text("MessagePlayerDamage"), Hex("01 FF 82 00 01 01 01 06 "),
+                              Text("Amount"), Hex("01 04 00 00 00 05 FF 82 01 1E 00 61 05 FF 82 01 1E 00 ")});
+    const Bytes teleportDefinition = Message(DefinitionBody(66, "MessagePlayerTeleport", TeleportFields));
+    const Bytes teleports = Cat({Hex("74 "), teleportDefinition, Hex("0C FF 84 01 FE 58 40 01 FD 80 93 40 00 "),
+                                 Hex("74 08 FF 84 02 FD 80 93 40 00 74 03 FF 84 00 ")});
+    const Bytes gameStart = Cat({Hex("31 "),
+                                 Message(DefinitionBody(65, "MessageGameStart",
+                                                        {{"MyClientId", 2}, {"MyTexture", 6}, {"MyPosX", 4}, {"MyPosY", 4},
+                                                         {"EnemyClientId", 2}, {"EnemyTexture", 6}, {"EnemyPosX", 4}, {"EnemyPosY", 4}})),
+                                 Hex("3B FF 82 01 02 01 10 "), Text("data/player1.png"), Hex("01 FD 80 93 40 01 FE 40 40 02 10 "),
+                                 Text("data/player2.png"), Hex("01 FE 40 40 01 FD 80 93 40 00 ")});
+    const Bytes defined = Cat({Hex("74 "), teleportDefinition, Hex("03 FF 84 00 ")});
+
+    const std::vector<std::pair<std::string, Bytes>> receive = {
+        {"damage-server", Cat({{Server}, damage})},
+        {"damage-client-split", Cat({{Client | (3 << 3)}, damage})},
+        {"damage-waiting", Cat({{Waiting}, damage})},
+        {"teleports-server", Cat({{Server}, teleports, Hex("72 6C 75 64 6B 33 ")})},
+        {"gamestart-client", Cat({{Client}, gameStart, Hex("32 ")})},
+        {"gamestart-server", Cat({{Server}, gameStart})},
+        {"duplicate-definition", Cat({{Client}, defined, Hex("74 "), teleportDefinition, Hex("03 FF 84 00 ")})},
+        {"definition-below-64", Cat({{Server}, Hex("74 "), Message(DefinitionBody(5, "T", TeleportFields)), Hex("03 FF 84 00 ")})},
+        {"extra-data", Cat({{Server}, Hex("74 "), Message(Cat({DefinitionBody(66, "T", TeleportFields), Hex("00 ")})), Hex("03 FF 84 00 ")})},
+        {"invalid-length", Cat({{Server}, Hex("74 FC 40 00 00 00 72 74 F7 72 ")})},
+        {"unknown-type", Cat({{Client}, Hex("74 03 FF 8C 00 72 ")})},
+        {"out-of-range", Cat({{Server}, defined, Hex("74 0D FF 84 01 F8 00 00 00 00 00 00 E4 7F 00 ")})},
+        {"infinity", Cat({{Server}, defined, Hex("74 07 FF 84 01 FE F0 7F 00 ")})},
+        {"wrong-kind", Cat({{Server}, Hex("74 "), Message(DefinitionBody(66, "T", {{"X", 2}, {"Y", 4}})), Hex("03 FF 84 00 ")})},
+        {"no-match", Cat({{Server}, Hex("74 "), Message(DefinitionBody(66, "T", {{"A", 4}, {"B", 6}})), Hex("03 FF 84 00 ")})},
+        {"extra-fields", Cat({{Client}, Hex("73 "), Message(DefinitionBody(70, "R", {{"Z", 6}, {"Y", 4}, {"N", 3}, {"X", 4}, {"x", 1}})),
+                              Message(Cat({Signed(70), Hex("01 02 68 69 01 FE 40 40 01 05 01 FE 58 40 01 01 00 ")}))})},
+        {"empty-body", Cat({{Server}, Hex("61 00 61 01 01 ")})},
+    };
+    for (const auto& [name, bytes] : receive) Write(root / "receive" / name, bytes);
+
+    // A long stream of every kind of message, written by the encoder.
+    protocol::RecordEncoder encoder;
+    Bytes mixed{Client | (6 << 3)};
+    for (int i = 0; i < 40; ++i) {
+        mixed.push_back("1astrlud23k"[i % 11]);
+        switch (mixed.back()) {
+        case '1': (void)encoder.Encode(protocol::MessageGameStart{i, "data/player1.png", 1248, 32, 0, "data/player2.png", 32, 1248}, mixed); break;
+        case 'a': (void)encoder.Encode(protocol::MessagePlayerDamage{10 + i}, mixed); break;
+        case 's': (void)encoder.Encode(protocol::MessagePlayerRespawn{32, 1248}, mixed); break;
+        case 't': (void)encoder.Encode(protocol::MessagePlayerTeleport{static_cast<float>(i * 64), 1216}, mixed); break;
+        default: break;
+        }
+    }
+    Write(root / "receive" / "mixed-client", mixed);
+
+    std::mt19937 random(1);
+    for (const std::size_t size : {8, 24, 64, 200}) {
+        Bytes bytes(size);
+        for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
+        Write(root / "roundtrip" / ("random-" + std::to_string(size)), bytes);
+    }
+    return 0;
+}

@@ -1,0 +1,223 @@
+#include "protocol/client.hpp"
+
+#include <sys/socket.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <system_error>
+
+#include <asio/post.hpp>
+#include <asio/write.hpp>
+
+namespace protocol {
+namespace {
+
+std::atomic<std::size_t> liveClients = 0;
+
+// Sending into a socket that the reader has already closed.
+constexpr std::string_view ClosedConnection = "use of closed network connection";
+constexpr std::string_view PeerNotReading = "peer is not reading: more than 1 MiB of output waits unsent";
+
+}  // namespace
+
+std::shared_ptr<Client> Client::NewClient(asio::ip::tcp::socket socket, const ConnectionRole& role,
+                                          const std::int64_t id) {
+    return std::shared_ptr<Client>(new Client(std::move(socket), role, id));
+}
+
+Client::Client(asio::ip::tcp::socket socket, const ConnectionRole& role_, const std::int64_t id_)
+    : id(id_),
+      role(role_),
+      connection(std::move(socket)),
+      messageReader(role_.ReceivingSide),
+      handlers(std::make_shared<const Handlers>()) {
+    asio::error_code ignored;
+    connection.set_option(asio::ip::tcp::no_delay(true), ignored);
+    ++liveClients;
+}
+
+Client::~Client() {
+    --liveClients;
+}
+
+std::size_t Client::Live() {
+    return liveClients;
+}
+
+std::shared_ptr<const Client::Handlers> Client::currentHandlers() const {
+    std::lock_guard lock(handlersMutex);
+    return handlers;
+}
+
+void Client::SetDisconnectHandler(DisconnectHandler handler) {
+    std::lock_guard lock(handlersMutex);
+    handlers = std::make_shared<const Handlers>(Handlers{std::move(handler), handlers->messageHandler});
+}
+
+void Client::SetMessageHandler(MessageHandler handler) {
+    std::lock_guard lock(handlersMutex);
+    handlers = std::make_shared<const Handlers>(Handlers{handlers->disconnectHandler, std::move(handler)});
+}
+
+void Client::SetHandlers(DisconnectHandler onDisconnect, MessageHandler onMessage) {
+    auto replacement = std::make_shared<const Handlers>(Handlers{std::move(onDisconnect), std::move(onMessage)});
+    std::lock_guard lock(handlersMutex);
+    handlers = std::move(replacement);
+}
+
+// ---- Reading -----------------------------------------------------------
+
+void Client::Read() {
+    asio::post(connection.get_executor(), [self = shared_from_this()] { self->waitForInput(); });
+}
+
+void Client::waitForInput() {
+    connection.async_wait(asio::socket_base::wait_read, [self = shared_from_this()](const asio::error_code& error) {
+        if (error) {
+            self->endReading();
+            return;
+        }
+        self->readAvailable();
+    });
+}
+
+// Reads until the socket has nothing more, so that the next wait sees only
+// bytes that arrive later. A peer that keeps sending gets a fair share: after
+// a few buffers the rest is read on a later turn of the thread.
+void Client::readAvailable() {
+    constexpr int BuffersPerTurn = 16;
+    thread_local std::array<std::uint8_t, 4096> readBuffer;
+    for (int turn = 0; turn < BuffersPerTurn;) {
+        const ssize_t n = ::recv(connection.native_handle(), readBuffer.data(), readBuffer.size(), MSG_DONTWAIT);
+        if (n > 0) {
+            messageReader.Feed(std::span(readBuffer.data(), static_cast<std::size_t>(n)), *this);
+            ++turn;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            waitForInput();
+            return;
+        } else {
+            // End of stream and read errors alike end the reader.
+            endReading();
+            return;
+        }
+    }
+    asio::post(connection.get_executor(), [self = shared_from_this()] { self->readAvailable(); });
+}
+
+void Client::endReading() {
+    handleDisconnect();
+    Disconnect();
+}
+
+bool Client::OnCommand(const NetworkMessage code) {
+    logging::Printf(fmt::runtime(role.ReceivedFormat), CommandText(code));
+    return !role.NeedsMessageHandler || currentHandlers()->messageHandler != nullptr;
+}
+
+void Client::OnMessage(const NetworkMessage code, const Record* record) {
+    if (record != nullptr && role.LogsReceivedRecords) logging::Printf("{}\n", *record);
+    const auto current = currentHandlers();
+    if (current->messageHandler) current->messageHandler(*this, code, record);
+}
+
+void Client::OnRecordError(NetworkMessage, const Error& error) {
+    logging::Printf("{}\n", error);
+}
+
+void Client::handleDisconnect() {
+    const auto current = currentHandlers();
+    if (current->disconnectHandler) current->disconnectHandler(*this);
+}
+
+void Client::Disconnect() {
+    // The handlers are done with: dropping them releases whatever they hold
+    // (a match holds its connections, and its connections hold its handlers).
+    SetHandlers(nullptr, nullptr);
+    std::lock_guard lock(sendMutex);
+    closed = true;
+    asio::error_code ignored;
+    connection.close(ignored);
+}
+
+// ---- Sending -----------------------------------------------------------
+
+void Client::Send(const NetworkMessage msg) {
+    std::lock_guard lock(sendMutex);
+    if (!beginSendLocked()) return;
+    pending.push_back(msg);
+    flushLocked();
+}
+
+bool Client::beginSendLocked() {
+    return !broken;
+}
+
+// Gives the queued bytes to the socket. With no write in flight they are sent
+// straight from the caller's thread without blocking; whatever the socket does
+// not take at once goes to an asynchronous write on the connection's thread.
+void Client::flushLocked() {
+    if (closed) {
+        breakLocked(Error{std::string(ClosedConnection)});
+        return;
+    }
+    if (writeInFlight) {
+        if (pending.size() + inFlight.size() > MaxQueuedOutput) breakLocked(Error{std::string(PeerNotReading)});
+        return;
+    }
+    const ssize_t sent = ::send(connection.native_handle(), pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        breakLocked(Error{std::error_code(errno, std::system_category()).message()});
+        return;
+    }
+    const std::size_t taken = sent > 0 ? static_cast<std::size_t>(sent) : 0;
+    if (taken == pending.size()) {
+        pending.clear();
+        return;
+    }
+    inFlight.assign(pending.begin() + static_cast<std::ptrdiff_t>(taken), pending.end());
+    pending.clear();
+    writeInFlight = true;
+    asio::post(connection.get_executor(), [self = shared_from_this()] { self->startWrite(); });
+}
+
+void Client::startWrite() {
+    std::lock_guard lock(sendMutex);
+    if (closed || broken) {
+        writeInFlight = false;
+        inFlight.clear();
+        return;
+    }
+    asio::async_write(connection, asio::buffer(inFlight),
+                      [self = shared_from_this()](const asio::error_code& error, std::size_t) {
+                          self->finishWrite(error);
+                      });
+}
+
+void Client::finishWrite(const asio::error_code& error) {
+    std::lock_guard lock(sendMutex);
+    writeInFlight = false;
+    inFlight.clear();
+    if (broken) return;
+    if (error) {
+        breakLocked(Error{closed ? std::string(ClosedConnection) : error.message()});
+        return;
+    }
+    if (!pending.empty()) flushLocked();
+}
+
+// The first failure is logged once; from then on every send is dropped. A
+// peer that stopped reading also has its socket shut down, so that its reader
+// ends and its disconnect handler runs.
+void Client::breakLocked(const Error& error) {
+    broken = true;
+    if (role.LogsSends) logging::Printf("{}\n", error);
+    pending = Bytes();
+    if (!closed) {
+        ::shutdown(connection.native_handle(), SHUT_RDWR);
+    }
+}
+
+}  // namespace protocol

@@ -1,0 +1,143 @@
+#pragma once
+// One end of a player's TCP connection, used by both programs: it splits the
+// incoming stream into messages and hands them on, and queues outgoing
+// messages without making the caller wait for the network.
+//
+// Threads: the connection belongs to the thread of its io_context, which
+// must be run by that one thread: reading, the asynchronous writes and
+// closing happen there, and so do the handlers. Send and SendData may be
+// called from any thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include <asio/ip/tcp.hpp>
+
+#include "protocol/encoding.hpp"
+#include "protocol/log.hpp"
+#include "protocol/message_reader.hpp"
+#include "protocol/messages.hpp"
+
+namespace protocol {
+
+// How the two programs use a connection differently.
+struct ConnectionRole {
+    Side ReceivingSide;
+    std::string_view ReceivedFormat;  // logged for every received command byte
+    bool NeedsMessageHandler;         // without one, a byte is logged and dropped
+    bool LogsReceivedRecords;         // each decoded record is logged before it is handed on
+    bool LogsSends;                   // records and send failures are logged
+};
+
+inline constexpr ConnectionRole ServerRole{Side::Server, "Command: {}\n", true, false, true};
+inline constexpr ConnectionRole ClientRole{Side::Client, "Received: {}\n", false, true, false};
+
+// Output waiting unsent beyond this means the peer has stopped reading: the
+// connection is treated as broken rather than left to grow without limit.
+inline constexpr std::size_t MaxQueuedOutput = 1024 * 1024;
+
+class Client final : public std::enable_shared_from_this<Client>, private MessageSink {
+public:
+    using DisconnectHandler = std::function<void(Client&)>;
+    using MessageHandler = std::function<void(Client&, NetworkMessage, const Record*)>;
+
+    // `id` is the server's number for the connection; 0 in the client program.
+    static std::shared_ptr<Client> NewClient(asio::ip::tcp::socket socket, const ConnectionRole& role,
+                                             std::int64_t id = 0);
+
+    std::int64_t Id() const { return id; }
+
+    // Connections alive in this process.
+    static std::size_t Live();
+
+    // Either handler may be replaced at any time, also while the reader runs;
+    // the reader uses whichever is installed when it dispatches.
+    void SetDisconnectHandler(DisconnectHandler handler);
+    void SetMessageHandler(MessageHandler handler);
+    void SetHandlers(DisconnectHandler onDisconnect, MessageHandler onMessage);
+
+    // Starts reading. When the stream ends the disconnect handler runs once
+    // and then the socket is closed.
+    void Read();
+
+    // Queue one message and return at once. Messages leave in the order in
+    // which they were handed over.
+    void Send(NetworkMessage msg);
+    template <class T>
+    void SendData(NetworkMessage msg, const T& data);
+    // A record handed over by reference logs with a leading '&'.
+    template <class T>
+    void SendData(NetworkMessage msg, const std::shared_ptr<const T>& data);
+
+    ~Client();
+
+private:
+    struct Handlers {
+        DisconnectHandler disconnectHandler;
+        MessageHandler messageHandler;
+    };
+
+    Client(asio::ip::tcp::socket socket, const ConnectionRole& role, std::int64_t id);
+
+    std::shared_ptr<const Handlers> currentHandlers() const;
+    void waitForInput();
+    void readAvailable();
+    void endReading();
+    void handleDisconnect();
+    void Disconnect();
+
+    bool OnCommand(NetworkMessage code) override;
+    void OnMessage(NetworkMessage code, const Record* record) override;
+    void OnRecordError(NetworkMessage code, const Error& error) override;
+
+    // Send side, all under sendMutex.
+    bool beginSendLocked();
+    void flushLocked();
+    void startWrite();
+    void finishWrite(const asio::error_code& error);
+    void breakLocked(const Error& error);
+
+    const std::int64_t id;
+    const ConnectionRole& role;
+    asio::ip::tcp::socket connection;
+
+    // Reader state, touched only on the connection's thread. The bytes are
+    // read through a buffer of that thread, so an idle connection holds none.
+    MessageReader messageReader;
+
+    mutable std::mutex handlersMutex;
+    std::shared_ptr<const Handlers> handlers;
+
+    std::mutex sendMutex;
+    RecordEncoder messageEncoder;
+    Bytes pending;         // handed over, not yet given to the socket
+    Bytes inFlight;        // owned by the asynchronous write while writeInFlight
+    bool writeInFlight = false;
+    bool broken = false;   // a send failed: every later send is dropped
+    bool closed = false;   // the reader has closed the socket
+};
+
+template <class T>
+void Client::SendData(NetworkMessage msg, const T& data) {
+    std::lock_guard lock(sendMutex);
+    if (!beginSendLocked()) return;
+    pending.push_back(msg);
+    if (role.LogsSends) logging::Printf("sendData: {}", data);
+    messageEncoder.Encode(data, pending);
+    flushLocked();
+}
+
+template <class T>
+void Client::SendData(NetworkMessage msg, const std::shared_ptr<const T>& data) {
+    std::lock_guard lock(sendMutex);
+    if (!beginSendLocked()) return;
+    pending.push_back(msg);
+    if (role.LogsSends) logging::Printf("sendData: {}", Ref<T>{*data});
+    messageEncoder.Encode(*data, pending);
+    flushLocked();
+}
+
+}  // namespace protocol

@@ -1,0 +1,664 @@
+#include "protocol/encoding.hpp"
+
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+namespace protocol {
+namespace {
+
+// A body must stay below this; a length at or above it is refused at once.
+constexpr std::uint64_t MaxBody = std::uint64_t{1} << 30;
+
+// Type ids below this are the predefined kinds; a stream defines its record
+// types from here up.
+constexpr std::uint64_t FirstRecordTypeId = 64;
+
+// Accepted definitions stay for the stream's whole life, so the total size of
+// their bodies is capped: a peer cannot make the decoder grow without bound.
+constexpr std::size_t MaxDefinitionBytes = 1024 * 1024;
+
+// Longest unsigned number: a count byte and eight value bytes.
+constexpr std::size_t MaxNumberSize = 9;
+
+// The definition record and the nested records inside it, by field count.
+constexpr std::uint64_t WireTypeFieldCount = 7;  // only field 2, the record description, is used
+constexpr std::uint64_t WireTypeRecordField = 2;
+constexpr std::uint64_t RecordDescriptionFieldCount = 2;  // common part, field list
+constexpr std::uint64_t CommonPartFieldCount = 2;         // name, type id
+constexpr std::uint64_t FieldDescriptionFieldCount = 2;   // name, type id
+
+// ---- Type numbering --------------------------------------------------------
+// One numbering for the whole program: the first record type encoded anywhere
+// gets 65, the next 66, and so on. The atomic per type keeps the steady state
+// off the lock.
+
+std::mutex typeIdMutex;
+std::int64_t nextTypeId = 65;
+std::array<std::atomic<std::int64_t>, RecordTypeCount> typeIds{};
+
+template <class T>
+std::int64_t TypeIdOf() {
+    std::atomic<std::int64_t>& slot = typeIds[RecordIndex<T>()];
+    const std::int64_t known = slot.load(std::memory_order_acquire);
+    if (known != 0) [[likely]] return known;
+    const std::lock_guard lock(typeIdMutex);
+    std::int64_t id = slot.load(std::memory_order_relaxed);
+    if (id == 0) {
+        id = nextTypeId++;
+        slot.store(id, std::memory_order_release);
+    }
+    return id;
+}
+
+// ---- Writing primitives ----------------------------------------------------
+// Each writes at `p` and returns the position behind what it wrote; the caller
+// has made room for the largest possible form.
+
+std::size_t UnsignedSize(const std::uint64_t value) {
+    if (value < 0x80) return 1;
+    return 1 + 8 - static_cast<std::size_t>(std::countl_zero(value)) / 8;
+}
+
+std::uint8_t* PutUnsigned(std::uint8_t* p, const std::uint64_t value) {
+    if (value < 0x80) {
+        *p = static_cast<std::uint8_t>(value);
+        return p + 1;
+    }
+    const int bytes = 8 - std::countl_zero(value) / 8;
+    *p++ = static_cast<std::uint8_t>(-bytes);
+    for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8) *p++ = static_cast<std::uint8_t>(value >> shift);
+    return p;
+}
+
+std::uint64_t SignedToUnsigned(const std::int64_t value) {
+    // Bit 0 is the sign; the other bits hold the value or its complement.
+    if (value < 0) return (~static_cast<std::uint64_t>(value) << 1) | 1;
+    return static_cast<std::uint64_t>(value) << 1;
+}
+
+std::uint8_t* PutSigned(std::uint8_t* p, const std::int64_t value) { return PutUnsigned(p, SignedToUnsigned(value)); }
+
+// The double's bytes reversed, so that the sign and exponent come last and a
+// round value is short.
+std::uint64_t FloatToUnsigned(const float value) {
+    return __builtin_bswap64(std::bit_cast<std::uint64_t>(static_cast<double>(value)));
+}
+
+std::uint8_t* PutString(std::uint8_t* p, const std::string_view text) {
+    p = PutUnsigned(p, text.size());
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+bool IsZero(const std::int64_t value) { return value == 0; }
+bool IsZero(const float value) { return value == 0; }  // -0 too
+bool IsZero(const std::string& value) { return value.empty(); }
+
+std::uint8_t* PutValue(std::uint8_t* p, const std::int64_t value) { return PutSigned(p, value); }
+std::uint8_t* PutValue(std::uint8_t* p, const float value) { return PutUnsigned(p, FloatToUnsigned(value)); }
+std::uint8_t* PutValue(std::uint8_t* p, const std::string& value) { return PutString(p, value); }
+
+std::size_t ValueSize(const std::int64_t value) { return UnsignedSize(SignedToUnsigned(value)); }
+std::size_t ValueSize(const float value) { return UnsignedSize(FloatToUnsigned(value)); }
+std::size_t ValueSize(const std::string& value) { return UnsignedSize(value.size()) + value.size(); }
+
+std::size_t ValueBound(const std::int64_t) { return MaxNumberSize; }
+std::size_t ValueBound(const float) { return MaxNumberSize; }
+std::size_t ValueBound(const std::string& value) { return MaxNumberSize + value.size(); }
+
+// ---- Building bodies -------------------------------------------------------
+
+template <class T>
+std::size_t DefinitionBound() {
+    // The ids, the nested records' deltas and ends, the list count, and for
+    // each field its name, kind and three framing bytes.
+    std::size_t bound = 4 * MaxNumberSize + 8 + RecordInfo<T>::Name.size();
+    ForEachField<T>([&](const auto& field) { bound += 2 * MaxNumberSize + 3 + field.Name.size(); });
+    return bound;
+}
+
+template <class Value>
+constexpr std::int64_t KindTypeId() {
+    return static_cast<std::int64_t>(KindOf<Value>());
+}
+
+// The body of T's definition message: -id, then the definition record
+// holding the record description, which holds the common part (name, id)
+// and the list of field descriptions (name, kind).
+template <class T>
+std::uint8_t* WriteDefinitionBody(std::uint8_t* p, const std::int64_t id) {
+    p = PutSigned(p, -id);
+    *p++ = WireTypeRecordField + 1;  // delta to the record description
+    *p++ = 1;                        // delta to the common part
+    *p++ = 1;
+    p = PutString(p, RecordInfo<T>::Name);
+    *p++ = 1;
+    p = PutSigned(p, id);
+    *p++ = 0;  // end of the common part
+    if constexpr (FieldCount<T> > 0) {
+        *p++ = 1;  // delta to the field list
+        p = PutUnsigned(p, FieldCount<T>);
+        ForEachField<T>([&](const auto& field) {
+            using Value = std::decay_t<decltype(std::declval<T>().*(field.Member))>;
+            *p++ = 1;
+            p = PutString(p, field.Name);
+            *p++ = 1;
+            p = PutSigned(p, KindTypeId<Value>());
+            *p++ = 0;  // end of the field description
+        });
+    }
+    *p++ = 0;  // end of the record description
+    *p++ = 0;  // end of the definition record
+    return p;
+}
+
+template <class T>
+std::size_t ValueBodyBound(const T& record) {
+    std::size_t bound = MaxNumberSize + 1;
+    ForEachField<T>([&](const auto& field) { bound += MaxNumberSize + ValueBound(record.*(field.Member)); });
+    return bound;
+}
+
+template <class T>
+std::size_t ValueBodySize(const std::int64_t id, const T& record) {
+    std::size_t size = UnsignedSize(SignedToUnsigned(id)) + 1;
+    std::int64_t previous = -1;
+    std::int64_t number = 0;
+    ForEachField<T>([&](const auto& field) {
+        const auto& value = record.*(field.Member);
+        if (!IsZero(value)) {
+            size += UnsignedSize(static_cast<std::uint64_t>(number - previous)) + ValueSize(value);
+            previous = number;
+        }
+        ++number;
+    });
+    return size;
+}
+
+// The body of a value message: the id, then the field list, where each
+// non-zero field is its number's distance from the previous one written.
+template <class T>
+std::uint8_t* WriteValueBody(std::uint8_t* p, const std::int64_t id, const T& record) {
+    p = PutSigned(p, id);
+    std::int64_t previous = -1;
+    std::int64_t number = 0;
+    ForEachField<T>([&](const auto& field) {
+        const auto& value = record.*(field.Member);
+        if (!IsZero(value)) {
+            p = PutUnsigned(p, static_cast<std::uint64_t>(number - previous));
+            p = PutValue(p, value);
+            previous = number;
+        }
+        ++number;
+    });
+    *p++ = 0;
+    return p;
+}
+
+// Puts the length in front of the body built at [body, end) (the scratch
+// buffer leaves room for it) and appends the whole message to `out`.
+void AppendMessage(std::uint8_t* const body, const std::uint8_t* const end, Bytes& out) {
+    const auto length = static_cast<std::uint64_t>(end - body);
+    const std::uint8_t* const start = body - UnsignedSize(length);
+    PutUnsigned(body - UnsignedSize(length), length);
+    out.insert(out.end(), start, end);
+}
+
+}  // namespace
+
+// ---- RecordEncoder ---------------------------------------------------------
+
+std::uint8_t* RecordEncoder::scratchBody(const std::size_t bound) {
+    if (body_.size() < MaxNumberSize + bound) body_.resize(MaxNumberSize + bound);
+    return body_.data() + MaxNumberSize;
+}
+
+template <class T>
+std::optional<Error> RecordEncoder::Encode(const T& record, Bytes& out) {
+    const std::int64_t id = TypeIdOf<T>();
+
+    // Only a record with enormous strings can come near the limit; it is
+    // refused before anything is written, so the stream stays as it was.
+    const std::size_t valueBound = ValueBodyBound(record);
+    if (valueBound >= MaxBody && ValueBodySize(id, record) >= MaxBody) return Error{"message too long"};
+
+    constexpr std::uint8_t definedBit = 1u << RecordIndex<T>();
+    if ((defined_ & definedBit) == 0) {
+        std::uint8_t* const body = scratchBody(DefinitionBound<T>());
+        AppendMessage(body, WriteDefinitionBody<T>(body, id), out);
+        defined_ |= definedBit;
+    }
+
+    std::uint8_t* const body = scratchBody(valueBound);
+    AppendMessage(body, WriteValueBody(body, id, record), out);
+    // A record with long strings does not leave its scratch space behind.
+    if (body_.size() > MaxHeldBody) Bytes().swap(body_);
+    return std::nullopt;
+}
+
+std::optional<Error> RecordEncoder::Encode(const Record& record, Bytes& out) {
+    return std::visit([&](const auto& r) { return Encode(r, out); }, record);
+}
+
+template std::optional<Error> RecordEncoder::Encode(const MessageGameStart&, Bytes&);
+template std::optional<Error> RecordEncoder::Encode(const MessagePlayerDamage&, Bytes&);
+template std::optional<Error> RecordEncoder::Encode(const MessagePlayerRespawn&, Bytes&);
+template std::optional<Error> RecordEncoder::Encode(const MessagePlayerTeleport&, Bytes&);
+
+// ---- RecordDecoder ---------------------------------------------------------
+
+namespace {
+
+struct FieldDescription {
+    std::string Name;
+    std::int64_t Kind = 0;  // type id of the field's kind
+};
+
+// How the fields of one definition land in one target record type; worked
+// out at the first value of that pair and kept.
+struct FieldMatch {
+    bool Computed = false;
+    std::optional<std::string> Failure;  // the matching failed: every decode of the pair fails so
+    std::vector<std::int8_t> TargetField;  // per described field: the target field's index, or -1 to skip
+};
+
+struct Definition {
+    std::string Name;
+    std::vector<FieldDescription> Fields;
+    std::array<FieldMatch, RecordTypeCount> Matches;
+};
+
+std::string FieldKindName(const FieldKind kind) {
+    switch (kind) {
+    case FieldKind::Boolean: return "boolean";
+    case FieldKind::Signed: return "signed integer";
+    case FieldKind::Unsigned: return "unsigned integer";
+    case FieldKind::Float: return "float";
+    case FieldKind::Bytes: return "byte string";
+    case FieldKind::String: return "string";
+    }
+    return "unknown";
+}
+
+// Reads one message body. Every read checks the bytes left and, on failure,
+// leaves the reason in `failure` and returns false.
+class BodyReader {
+public:
+    BodyReader(const std::span<const std::uint8_t> body, std::string& failure)
+        : p_(body.data()), end_(body.data() + body.size()), failure_(failure) {}
+
+    bool Empty() const { return p_ == end_; }
+    std::size_t Left() const { return static_cast<std::size_t>(end_ - p_); }
+
+    bool Unsigned(std::uint64_t& value) {
+        if (p_ == end_) return fail("unexpected end of stream");
+        const std::uint8_t first = *p_++;
+        if (first < 0x80) {
+            value = first;
+            return true;
+        }
+        const std::size_t bytes = 256 - first;
+        if (bytes > 8) return fail("unsigned number out of range");
+        if (Left() < bytes) return fail("unexpected end of stream");
+        std::uint64_t joined = 0;
+        for (std::size_t i = 0; i < bytes; ++i) joined = (joined << 8) | p_[i];
+        p_ += bytes;
+        value = joined;
+        return true;
+    }
+
+    bool Signed(std::int64_t& value) {
+        std::uint64_t u = 0;
+        if (!Unsigned(u)) return false;
+        value = (u & 1) != 0 ? static_cast<std::int64_t>(~(u >> 1)) : static_cast<std::int64_t>(u >> 1);
+        return true;
+    }
+
+    // A length-prefixed run of bytes, as strings are written.
+    bool Bytes(std::string_view& bytes) {
+        std::uint64_t length = 0;
+        if (!Unsigned(length)) return false;
+        if (length > Left() || length >= MaxBody) return fail("bad length");
+        bytes = std::string_view(reinterpret_cast<const char*>(p_), static_cast<std::size_t>(length));
+        p_ += length;
+        return true;
+    }
+
+    bool String(std::string& text) {
+        std::string_view bytes;
+        if (!Bytes(bytes)) return false;
+        text.assign(bytes);
+        return true;
+    }
+
+    // The next field number of a field list: false on failure, and `number`
+    // is -1 past the end of the list (its 0, or the end of the body).
+    bool NextField(std::int64_t& number, const std::uint64_t fieldCount) {
+        if (Empty()) {
+            number = -1;
+            return true;
+        }
+        std::uint64_t delta = 0;
+        if (!Unsigned(delta)) return false;
+        if (delta == 0) {
+            number = -1;
+            return true;
+        }
+        if (delta > fieldCount - static_cast<std::uint64_t>(number + 1)) return fail("field number out of bounds");
+        number += static_cast<std::int64_t>(delta);
+        return true;
+    }
+
+    bool fail(std::string text) {
+        failure_ = std::move(text);
+        return false;
+    }
+
+private:
+    const std::uint8_t* p_;
+    const std::uint8_t* const end_;
+    std::string& failure_;
+};
+
+// Walks a field list of `fieldCount` fields, calling read(number) for each
+// field present; read must consume the field's value.
+template <class ReadField>
+bool ReadFieldList(BodyReader& in, const std::uint64_t fieldCount, ReadField&& read) {
+    std::int64_t number = -1;
+    for (;;) {
+        if (!in.NextField(number, fieldCount)) return false;
+        if (number < 0) return true;
+        if (!read(number)) return false;
+    }
+}
+
+bool ReadFieldDescription(BodyReader& in, FieldDescription& field) {
+    return ReadFieldList(in, FieldDescriptionFieldCount, [&](const std::int64_t number) {
+        return number == 0 ? in.String(field.Name) : in.Signed(field.Kind);
+    });
+}
+
+bool ReadRecordDescription(BodyReader& in, Definition& definition) {
+    return ReadFieldList(in, RecordDescriptionFieldCount, [&](const std::int64_t number) {
+        if (number == 0) {
+            std::int64_t id = 0;  // the message already says which id this is
+            return ReadFieldList(in, CommonPartFieldCount, [&](const std::int64_t common) {
+                return common == 0 ? in.String(definition.Name) : in.Signed(id);
+            });
+        }
+        std::uint64_t count = 0;
+        if (!in.Unsigned(count)) return false;
+        // Every element takes at least one byte, which keeps a forged count
+        // from reserving or looping far beyond the body.
+        if (count > in.Left()) return in.fail("bad length");
+        definition.Fields.clear();
+        definition.Fields.reserve(static_cast<std::size_t>(count));
+        for (std::uint64_t i = 0; i < count; ++i) {
+            if (!ReadFieldDescription(in, definition.Fields.emplace_back())) return false;
+        }
+        return true;
+    });
+}
+
+bool ReadDefinition(BodyReader& in, Definition& definition) {
+    bool described = false;
+    const bool read = ReadFieldList(in, WireTypeFieldCount, [&](const std::int64_t number) {
+        // Lists, maps, arrays and custom encodings never occur in this
+        // protocol; such a definition is refused.
+        if (static_cast<std::uint64_t>(number) != WireTypeRecordField) return in.fail("unsupported type definition");
+        described = true;
+        return ReadRecordDescription(in, definition);
+    });
+    if (!read) return false;
+    if (!described) return in.fail("unsupported type definition");
+    return true;
+}
+
+template <class T>
+void ComputeMatch(const Definition& definition, FieldMatch& match) {
+    match.Computed = true;
+    match.TargetField.assign(definition.Fields.size(), -1);
+    bool matched = false;
+    for (std::size_t i = 0; i < definition.Fields.size(); ++i) {
+        const FieldDescription& described = definition.Fields[i];
+        if (described.Name.empty()) {
+            match.Failure = fmt::format("empty name for field {} of {}", i, definition.Name);
+            return;
+        }
+        // Every target field name begins with an upper-case letter, so an
+        // exact name match also keeps unexported names out.
+        int index = 0;
+        ForEachField<T>([&](const auto& field) {
+            using Value = std::decay_t<decltype(std::declval<T>().*(field.Member))>;
+            if (match.Failure || field.Name != described.Name) {
+                ++index;
+                return;
+            }
+            if (described.Kind != KindTypeId<Value>()) {
+                match.Failure = fmt::format("wrong kind for field \"{}\" of {}: want {}", described.Name, definition.Name,
+                                            FieldKindName(KindOf<Value>()));
+            } else {
+                match.TargetField[i] = static_cast<std::int8_t>(index);
+                matched = true;
+            }
+            ++index;
+        });
+        if (match.Failure) return;
+    }
+    if (FieldCount<T> > 0 && !definition.Fields.empty() && !matched) match.Failure = "no fields matched";
+}
+
+bool SkipValue(BodyReader& in, const FieldDescription& field) {
+    switch (field.Kind) {
+    case static_cast<std::int64_t>(FieldKind::Boolean):
+    case static_cast<std::int64_t>(FieldKind::Signed):
+    case static_cast<std::int64_t>(FieldKind::Unsigned):
+    case static_cast<std::int64_t>(FieldKind::Float): {
+        std::uint64_t ignored = 0;
+        return in.Unsigned(ignored);
+    }
+    case static_cast<std::int64_t>(FieldKind::Bytes):
+    case static_cast<std::int64_t>(FieldKind::String): {
+        std::string_view ignored;
+        return in.Bytes(ignored);
+    }
+    default: return in.fail(fmt::format("cannot skip field \"{}\" of type id {}", field.Name, field.Kind));
+    }
+}
+
+bool ReadValue(BodyReader& in, std::int64_t& value, std::string_view) { return in.Signed(value); }
+bool ReadValue(BodyReader& in, std::string& value, std::string_view) { return in.String(value); }
+
+bool ReadValue(BodyReader& in, float& value, const std::string_view name) {
+    std::uint64_t reversed = 0;
+    if (!in.Unsigned(reversed)) return false;
+    const double wide = std::bit_cast<double>(__builtin_bswap64(reversed));
+    if (!std::isinf(wide) && std::fabs(wide) > std::numeric_limits<float>::max()) {
+        return in.fail(fmt::format("value for \"{}\" out of range", name));
+    }
+    value = static_cast<float>(wide);
+    return true;
+}
+
+// Reads the value of T's field number `index` into the record.
+template <class T>
+bool ReadTargetField(BodyReader& in, const int index, T& record) {
+    bool read = false;
+    int number = 0;
+    ForEachField<T>([&](const auto& field) {
+        if (number++ == index) read = ReadValue(in, record.*(field.Member), field.Name);
+    });
+    return read;
+}
+
+template <class T>
+bool ReadRecord(BodyReader& in, Definition& definition, T& record) {
+    FieldMatch& match = definition.Matches[RecordIndex<T>()];
+    if (!match.Computed) [[unlikely]] ComputeMatch<T>(definition, match);
+    if (match.Failure) return in.fail(*match.Failure);
+    const std::int8_t* const targetField = match.TargetField.data();
+    return ReadFieldList(in, definition.Fields.size(), [&](const std::int64_t number) {
+        const int index = targetField[number];
+        if (index < 0) return SkipValue(in, definition.Fields[static_cast<std::size_t>(number)]);
+        return ReadTargetField(in, index, record);
+    });
+}
+
+}  // namespace
+
+struct RecordDecoder::State {
+    // Where the current message stands while it arrives in pieces.
+    enum class Phase : std::uint8_t { Length, LengthBytes, Body };
+    enum class Outcome : std::uint8_t { Defined, Decoded, Failed };
+
+    Phase phase = Phase::Length;
+    std::size_t lengthBytesLeft = 0;
+    std::uint64_t length = 0;    // of the current body
+    std::uint64_t bodyRead = 0;  // bytes of it taken so far
+    Bytes held;                  // the body so far, unless it is too long to hold
+
+    // The definitions received on this stream. The common ids get a direct
+    // slot; the map owns every definition.
+    static constexpr std::uint64_t DirectSlots = 256;
+    std::array<Definition*, DirectSlots> direct{};
+    std::unordered_map<std::uint64_t, std::unique_ptr<Definition>> definitions;
+    std::size_t definitionBytes = 0;
+
+    Error lastError;
+
+    Definition* find(const std::uint64_t id) const {
+        if (id - FirstRecordTypeId < DirectSlots) return direct[id - FirstRecordTypeId];
+        const auto found = definitions.find(id);
+        return found == definitions.end() ? nullptr : found->second.get();
+    }
+
+    Outcome fail(std::string text) {
+        lastError.Text = std::move(text);
+        return Outcome::Failed;
+    }
+
+    Outcome handleBody(const std::span<const std::uint8_t> body, Record& target) {
+        std::string failure;
+        BodyReader in(body, failure);
+        std::int64_t typeId = 0;
+        if (!in.Signed(typeId)) return fail(std::move(failure));
+        if (typeId < 0) {
+            const std::uint64_t id = 0 - static_cast<std::uint64_t>(typeId);
+            if (!define(id, in, body.size())) return fail(std::move(failure));
+            return Outcome::Defined;
+        }
+        const auto id = static_cast<std::uint64_t>(typeId);
+        Definition* const definition = find(id);
+        if (definition == nullptr) {
+            if (id > 0 && id < FirstRecordTypeId) return fail(fmt::format("type mismatch: type id {} is not a record", id));
+            return fail(fmt::format("unknown type id {}", id));
+        }
+        const bool read = std::visit([&](auto& record) { return ReadRecord(in, *definition, record); }, target);
+        if (!read) return fail(std::move(failure));
+        // Whatever follows the field list's end in this body is dropped.
+        return Outcome::Decoded;
+    }
+
+    bool define(const std::uint64_t id, BodyReader& in, const std::size_t bodySize) {
+        if (id < FirstRecordTypeId || find(id) != nullptr) return in.fail(fmt::format("duplicate type id {}", id));
+        auto definition = std::make_unique<Definition>();
+        if (!ReadDefinition(in, *definition)) return false;
+        if (!in.Empty()) return in.fail(std::string(ExtraDataInBuffer));
+        if (definitionBytes + bodySize > MaxDefinitionBytes) return in.fail("too many type definitions");
+        definitionBytes += bodySize;
+        if (id - FirstRecordTypeId < DirectSlots) direct[id - FirstRecordTypeId] = definition.get();
+        definitions.emplace(id, std::move(definition));
+        return true;
+    }
+};
+
+RecordDecoder::RecordDecoder() : state_(std::make_unique<State>()) {}
+RecordDecoder::~RecordDecoder() = default;
+
+const Error& RecordDecoder::LastError() const { return state_->lastError; }
+
+DecodeStep RecordDecoder::Decode(const std::span<const std::uint8_t> input, Record& target) {
+    using Phase = State::Phase;
+    using Outcome = State::Outcome;
+    State& s = *state_;
+    const std::uint8_t* const data = input.data();
+    const std::size_t size = input.size();
+    std::size_t pos = 0;
+
+    // One message per round: definitions loop back for the next message, the
+    // value message ends the decode.
+    for (;;) {
+        if (s.phase == Phase::Length) {
+            if (pos == size) return {pos, DecodeStatus::NeedMore};
+            const std::uint8_t first = data[pos++];
+            if (first < 0x80) {
+                s.length = first;
+            } else {
+                s.lengthBytesLeft = 256 - first;
+                if (s.lengthBytesLeft > 8) {
+                    s.fail(std::string(InvalidMessageLength));
+                    return {pos, DecodeStatus::Failed};
+                }
+                s.length = 0;
+                s.phase = Phase::LengthBytes;
+            }
+        }
+        if (s.phase == Phase::LengthBytes) {
+            while (s.lengthBytesLeft > 0 && pos < size) {
+                s.length = (s.length << 8) | data[pos++];
+                --s.lengthBytesLeft;
+            }
+            if (s.lengthBytesLeft > 0) return {pos, DecodeStatus::NeedMore};
+        }
+
+        std::span<const std::uint8_t> body;
+        if (s.phase != Phase::Body) {
+            // The length is complete.
+            s.phase = Phase::Length;
+            if (s.length >= MaxBody) {
+                s.fail(std::string(InvalidMessageLength));
+                return {pos, DecodeStatus::Failed};
+            }
+            if (s.length <= MaxHeldBody && size - pos >= s.length) {
+                // The whole body is here: parse it where it lies.
+                body = input.subspan(pos, static_cast<std::size_t>(s.length));
+                pos += static_cast<std::size_t>(s.length);
+            } else {
+                s.phase = Phase::Body;
+                s.bodyRead = 0;
+                s.held.clear();
+                if (s.length <= MaxHeldBody) s.held.reserve(static_cast<std::size_t>(s.length));
+            }
+        }
+        if (s.phase == Phase::Body) {
+            const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(s.length - s.bodyRead, size - pos));
+            if (s.length <= MaxHeldBody) s.held.insert(s.held.end(), data + pos, data + pos + take);
+            s.bodyRead += take;
+            pos += take;
+            if (s.bodyRead < s.length) return {pos, DecodeStatus::NeedMore};
+            s.phase = Phase::Length;
+            if (s.length > MaxHeldBody) {
+                // Discarded as it came in; the stream is aligned behind it.
+                s.fail("message too long");
+                return {pos, DecodeStatus::Failed};
+            }
+            body = s.held;
+        }
+
+        switch (s.handleBody(body, target)) {
+        case Outcome::Defined: continue;
+        case Outcome::Decoded: return {pos, DecodeStatus::Done};
+        case Outcome::Failed: return {pos, DecodeStatus::Failed};
+        }
+    }
+}
+
+}  // namespace protocol

@@ -1,0 +1,83 @@
+#pragma once
+// The self-describing record encoding of one stream. Pure: records in, bytes
+// out, and back; no socket, clock or thread inside.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "protocol/error.hpp"
+#include "protocol/messages.hpp"
+
+namespace protocol {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Fixed error texts.
+inline constexpr std::string_view InvalidMessageLength = "invalid message length";
+inline constexpr std::string_view ExtraDataInBuffer = "extra data in buffer";
+
+// A body longer than this is far beyond any record of the protocol: it is
+// read and discarded as it streams in, never held whole, and fails its decode.
+inline constexpr std::size_t MaxHeldBody = 64 * 1024;
+
+// Writes the records of one outgoing stream. Owned by the stream's sending
+// side, which serialises calls.
+class RecordEncoder {
+public:
+    // Appends to `out` the definition message of the record's type if this
+    // stream has not carried it yet, then one value message. The only
+    // failure is a body of 2^30 bytes or more; `out` is then left untouched.
+    template <class T>
+    std::optional<Error> Encode(const T& record, Bytes& out);
+    std::optional<Error> Encode(const Record& record, Bytes& out);
+
+private:
+    // Room for a message body of `bound` bytes, with space in front of it
+    // for the length.
+    std::uint8_t* scratchBody(std::size_t bound);
+
+    std::uint8_t defined_ = 0;  // bit i: alternative i of Record is defined on this stream
+    Bytes body_;                // scratch for building a message, reused from record to record
+};
+
+// Instantiated in encoding.cpp for the four records.
+extern template std::optional<Error> RecordEncoder::Encode(const MessageGameStart&, Bytes&);
+extern template std::optional<Error> RecordEncoder::Encode(const MessagePlayerDamage&, Bytes&);
+extern template std::optional<Error> RecordEncoder::Encode(const MessagePlayerRespawn&, Bytes&);
+extern template std::optional<Error> RecordEncoder::Encode(const MessagePlayerTeleport&, Bytes&);
+
+enum class DecodeStatus { NeedMore, Done, Failed };
+
+struct DecodeStep {
+    std::size_t Consumed = 0;  // bytes of the input taken by this call
+    DecodeStatus Status = DecodeStatus::NeedMore;
+};
+
+// Reads the records of one incoming stream: zero or more definition messages
+// and one value message per record. Owned by the stream's reader.
+class RecordDecoder {
+public:
+    RecordDecoder();
+    ~RecordDecoder();
+    RecordDecoder(const RecordDecoder&) = delete;
+    RecordDecoder& operator=(const RecordDecoder&) = delete;
+
+    // Goes on decoding the current record into `target` (a fresh, zeroed
+    // record of the type the command byte announced) from the next bytes of
+    // the stream. Never consumes a byte past the record. NeedMore: every byte
+    // was taken, call again with the following ones and the same target.
+    // Failed: LastError() says why; the next record starts afresh.
+    DecodeStep Decode(std::span<const std::uint8_t> input, Record& target);
+
+    const Error& LastError() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace protocol

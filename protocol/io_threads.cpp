@@ -1,0 +1,43 @@
+#include "protocol/io_threads.hpp"
+
+namespace protocol {
+
+IoThreads::IoThreads(const unsigned count) {
+    for (unsigned i = 0; i < std::max(count, 1u); ++i) {
+        // Each context is run by exactly one thread.
+        contexts.push_back(std::make_unique<asio::io_context>(1));
+        work.push_back(asio::make_work_guard(*contexts.back()));
+    }
+}
+
+IoThreads::~IoThreads() {
+    Stop();
+}
+
+asio::io_context& IoThreads::Next() {
+    asio::io_context& context = *contexts[next];
+    next = (next + 1) % contexts.size();
+    return context;
+}
+
+void IoThreads::Start() {
+    for (auto& context : contexts) threads.emplace_back([&context] { context->run(); });
+}
+
+void IoThreads::Run() {
+    for (std::size_t i = 1; i < contexts.size(); ++i) threads.emplace_back([this, i] { contexts[i]->run(); });
+    contexts.front()->run();
+    for (auto& thread : threads) thread.join();
+    threads.clear();
+}
+
+void IoThreads::Stop() {
+    work.clear();
+    for (auto& context : contexts) context->stop();
+    for (auto& thread : threads) {
+        if (thread.joinable()) thread.join();
+    }
+    threads.clear();
+}
+
+}  // namespace protocol

@@ -1,0 +1,43 @@
+#pragma once
+// One io_context per core, each run by a thread of its own. A connection
+// lives on one of them for its whole life, so its reads, its asynchronous
+// writes and its handlers never need a lock against each other, and a
+// relayed command moves from one socket to the next without changing thread.
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace protocol {
+
+class IoThreads {
+public:
+    explicit IoThreads(unsigned count);
+    ~IoThreads();
+    IoThreads(const IoThreads&) = delete;
+    IoThreads& operator=(const IoThreads&) = delete;
+
+    // The context of the accept loop and of the match start tasks.
+    asio::io_context& First() { return *contexts.front(); }
+    // The context for the next connection, in turn.
+    asio::io_context& Next();
+
+    // Runs every context, one on the calling thread; returns once all stop.
+    void Run();
+    // Runs every context on threads of their own and returns.
+    void Start();
+    void Stop();
+
+private:
+    using WorkGuard = asio::executor_work_guard<asio::io_context::executor_type>;
+
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    std::vector<WorkGuard> work;
+    std::vector<std::thread> threads;
+    std::size_t next = 0;
+};
+
+}  // namespace protocol

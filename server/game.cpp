@@ -1,0 +1,79 @@
+#include "server/game.hpp"
+
+#include "protocol/log.hpp"
+
+namespace server {
+
+using protocol::Client;
+using protocol::NetworkMessage;
+using protocol::Record;
+
+std::shared_ptr<Game> Game::NewGame(const std::vector<std::shared_ptr<Client>>& clients) {
+    auto game = std::shared_ptr<Game>(new Game());
+    for (const auto& client : clients) game->players.push_back(Player{client});
+
+    // Installed only once `players` is complete, so a reader that is already
+    // running never reaches a half-built match.
+    for (const auto& client : clients) {
+        client->SetHandlers([game](Client& c) { game->handlePlayerDisconnect(c); },
+                            [game](Client& c, NetworkMessage msg, const Record* data) {
+                                game->handlePlayerMessage(c, msg, data);
+                            });
+    }
+    return game;
+}
+
+protocol::MessageGameStart StartRecordFor(const std::size_t index, const std::int64_t clientId) {
+    // The centres of the top-right and the bottom-left cells of the map.
+    constexpr float TopRightX = 1248, TopRightY = 32;
+    constexpr float BottomLeftX = 32, BottomLeftY = 1248;
+    if (index == 0) {
+        return {clientId, "data/player1.png", TopRightX, TopRightY, 0, "data/player2.png", BottomLeftX, BottomLeftY};
+    }
+    return {clientId, "data/player2.png", BottomLeftX, BottomLeftY, 0, "data/player1.png", TopRightX, TopRightY};
+}
+
+void Game::Start() const {
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        const auto record = std::make_shared<const protocol::MessageGameStart>(StartRecordFor(i, players[i].client->Id()));
+        players[i].SendData(protocol::MsgGameStart, record);
+    }
+}
+
+void Game::handlePlayerMessage(const Client& client, const NetworkMessage msg, const Record* data) const {
+    logging::Printf("(Game) Received player message: {}\n", protocol::CommandText(msg));
+    switch (msg) {
+    case protocol::MsgGameEnd:
+    case protocol::MsgMoveDown:
+    case protocol::MsgKilled:
+    case protocol::MsgMoveLeft:
+    case protocol::MsgMoveRight:
+    case protocol::MsgMoveUp: sendToAllExcept(msg, client); break;
+    case protocol::MsgDamage:
+    case protocol::MsgRespawn:
+    case protocol::MsgTeleport:
+        if (data != nullptr) sendDataToAllExcept(msg, *data, client);
+        break;
+    default: break;  // "1", "2" and unlisted bytes go nowhere
+    }
+}
+
+void Game::handlePlayerDisconnect(const Client& client) const {
+    logging::Print("(Game) Player disconnected.\n");
+    sendToAllExcept(protocol::MsgOpponentLeft, client);
+}
+
+// Players are told apart by their connection's id alone.
+void Game::sendToAllExcept(const NetworkMessage msg, const Client& client) const {
+    for (const Player& player : players) {
+        if (player.client->Id() != client.Id()) player.Send(msg);
+    }
+}
+
+void Game::sendDataToAllExcept(const NetworkMessage msg, const Record& data, const Client& client) const {
+    for (const Player& player : players) {
+        if (player.client->Id() != client.Id()) player.SendData(msg, data);
+    }
+}
+
+}  // namespace server

@@ -1,0 +1,98 @@
+#include "server/server.hpp"
+
+#include <asio/ip/v6_only.hpp>
+#include <asio/post.hpp>
+
+#include "protocol/log.hpp"
+#include "server/game.hpp"
+
+namespace server {
+
+using protocol::Client;
+
+Server::Server(protocol::IoThreads& threads_) : threads(threads_), networkListener(threads_.First()) {}
+
+void Server::Run(const std::uint16_t port) {
+    if (auto error = Listen(port)) logging::Fatalf("{}\n", *error);
+    Serve();
+}
+
+std::optional<protocol::Error> Server::Listen(const std::uint16_t port) {
+    const auto fail = [port](const asio::error_code& error) {
+        return protocol::Error{fmt::format("listen tcp :{}: {}", port, error.message())};
+    };
+    asio::error_code error;
+    // One dual-stack socket takes IPv4 and IPv6 alike; a machine without IPv6
+    // gets an IPv4 socket instead.
+    asio::ip::address everyAddress = asio::ip::address_v6::any();
+    networkListener.open(asio::ip::tcp::v6(), error);
+    if (!error) {
+        networkListener.set_option(asio::ip::v6_only(false), error);
+    } else {
+        everyAddress = asio::ip::address_v4::any();
+        networkListener.open(asio::ip::tcp::v4(), error);
+        if (error) return fail(error);
+    }
+    networkListener.set_option(asio::socket_base::reuse_address(true), error);
+    networkListener.bind({everyAddress, port}, error);
+    if (error) return fail(error);
+    networkListener.listen(asio::socket_base::max_listen_connections, error);
+    if (error) return fail(error);
+    return std::nullopt;
+}
+
+std::uint16_t Server::Port() const {
+    asio::error_code error;
+    return networkListener.local_endpoint(error).port();
+}
+
+void Server::Serve() {
+    acceptNext();
+}
+
+void Server::acceptNext() {
+    networkListener.async_accept(threads.Next(), [self = shared_from_this()](const asio::error_code& error,
+                                                                 asio::ip::tcp::socket socket) {
+        if (error) {
+            logging::Printf("{}", error.message());
+        } else {
+            self->addClient(std::move(socket));
+        }
+        self->acceptNext();
+    });
+}
+
+void Server::addClient(asio::ip::tcp::socket socket) {
+    ++nextClientId;
+    const auto client = Client::NewClient(std::move(socket), protocol::ServerRole, nextClientId);
+    // Bound weakly: the lobby lives for the whole process, and a strong
+    // reference from every connection back to it would keep it alive forever
+    // in tests that start and stop servers.
+    client->SetDisconnectHandler([weak = weak_from_this()](Client& disconnected) {
+        if (const auto self = weak.lock()) self->handleWaitingClientDisconnect(disconnected);
+    });
+    {
+        std::lock_guard lock(clientsWaitingMutex);
+        clientsWaiting.push_back(client);
+        if (clientsWaiting.size() == 2) {
+            StartNewGame(clientsWaiting);
+            clientsWaiting.clear();
+        }
+    }
+    client->Read();
+}
+
+// Called with clientsWaitingMutex held; waits on nothing.
+void Server::StartNewGame(const std::vector<std::shared_ptr<Client>>& clients) {
+    logging::Print("StartNewGame()");
+    const auto game = Game::NewGame(clients);
+    asio::post(threads.First(), [game] { game->Start(); });
+}
+
+void Server::handleWaitingClientDisconnect(const Client& disconnectedClient) {
+    std::lock_guard lock(clientsWaitingMutex);
+    logging::Print("Client disconnected.\n");
+    std::erase_if(clientsWaiting, [&](const auto& c) { return c->Id() == disconnectedClient.Id(); });
+}
+
+}  // namespace server

@@ -1,0 +1,52 @@
+#pragma once
+// The lobby: accepts connections for as long as the process runs, numbers
+// them from 1, keeps a connection without an opponent waiting, and turns
+// every two waiting connections into a match.
+//
+// Threads: the accept loop is one chain of handlers, so `nextClientId` and
+// `networkListener` need no lock; `clientsWaiting` is shared with the readers
+// of waiting connections and lives under `clientsWaitingMutex`.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include <asio/ip/tcp.hpp>
+
+#include "protocol/client.hpp"
+#include "protocol/error.hpp"
+#include "protocol/io_threads.hpp"
+
+namespace server {
+
+class Server : public std::enable_shared_from_this<Server> {
+public:
+    // Connections are spread over the threads in turn.
+    explicit Server(protocol::IoThreads& threads);
+
+    // Listens on every local address, IPv4 and IPv6, at `port` (0 picks a
+    // free one) and runs the accept loop; a listen failure is fatal.
+    void Run(std::uint16_t port);
+
+    // The two halves of Run, for callers that handle the failure themselves.
+    std::optional<protocol::Error> Listen(std::uint16_t port);
+    void Serve();
+
+    std::uint16_t Port() const;
+
+private:
+    void acceptNext();
+    void addClient(asio::ip::tcp::socket socket);
+    void StartNewGame(const std::vector<std::shared_ptr<protocol::Client>>& clients);
+    void handleWaitingClientDisconnect(const protocol::Client& disconnectedClient);
+
+    protocol::IoThreads& threads;
+    asio::ip::tcp::acceptor networkListener;
+    std::int64_t nextClientId = 0;
+    std::vector<std::shared_ptr<protocol::Client>> clientsWaiting;
+    std::mutex clientsWaitingMutex;
+};
+
+}  // namespace server

@@ -1,0 +1,209 @@
+// The peer connection over real loopback sockets.
+
+#include <sys/socket.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include <asio/ip/tcp.hpp>
+
+#include "protocol/client.hpp"
+#include "protocol/io_threads.hpp"
+#include "support/log_capture.hpp"
+#include "support/wire_peer.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using protocol::Client;
+using protocol::MessagePlayerTeleport;
+using protocol::NetworkMessage;
+using protocol::Record;
+using testing_support::LogCapture;
+using testing_support::WirePeer;
+
+// A connection accepted from a test peer, living on a thread of its own while
+// the test sends from others.
+class ConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override { threads.Start(); }
+    void TearDown() override { threads.Stop(); }
+
+    std::shared_ptr<Client> Accept(WirePeer*& peerOut, const protocol::ConnectionRole& role = protocol::ServerRole,
+                                   int peerReceiveBuffer = 0) {
+        asio::ip::tcp::acceptor acceptor(threads.First(), {asio::ip::make_address("127.0.0.1"), 0});
+        peer = std::make_unique<WirePeer>(acceptor.local_endpoint().port(), peerReceiveBuffer);
+        peerOut = peer.get();
+        return Client::NewClient(acceptor.accept(), role, 1);
+    }
+
+    bool WaitUntil(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+
+    // Log lines other than the ones that trace received commands and records.
+    std::size_t ErrorLines() {
+        std::size_t count = 0;
+        for (const auto& message : log.Messages()) {
+            if (!message.starts_with("Command: ") && !message.starts_with("sendData: ")) ++count;
+        }
+        return count;
+    }
+
+    LogCapture log;
+    protocol::IoThreads threads{1};
+    std::unique_ptr<WirePeer> peer;
+};
+
+TEST_F(ConnectionTest, SendsFromManyThreadsArriveWholeAndInTheOrderHandedOver) {
+    WirePeer* other = nullptr;
+    const auto client = Accept(other);
+    client->Read();
+    constexpr int PerThread = 2000;
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 2; ++t) {
+        senders.emplace_back([&, t] {
+            for (int i = 0; i < PerThread; ++i) {
+                client->SendData(protocol::MsgTeleport, MessagePlayerTeleport{float(t), float(i)});
+                client->Send(protocol::MsgMoveLeft);
+            }
+        });
+    }
+    for (auto& sender : senders) sender.join();
+
+    // Whole messages only, and each thread's teleports in the order it sent them.
+    std::vector<int> next(2, 0);
+    int steps = 0;
+    for (int n = 0; n < 4 * PerThread; ++n) {
+        const auto message = other->Receive();
+        ASSERT_TRUE(message.has_value());
+        if (message->Code == protocol::MsgMoveLeft) {
+            ++steps;
+            continue;
+        }
+        ASSERT_EQ(message->Code, protocol::MsgTeleport);
+        ASSERT_TRUE(message->Data.has_value()) << other->lastError;
+        const auto& record = std::get<MessagePlayerTeleport>(*message->Data);
+        const int t = static_cast<int>(record.X);
+        EXPECT_EQ(record.Y, float(next[t]++)) << "thread " << t << " out of order";
+    }
+    EXPECT_EQ(steps, 2 * PerThread);
+}
+
+TEST_F(ConnectionTest, DeadPeerGivesOneLoggedErrorThenSilence) {
+    WirePeer* other = nullptr;
+    const auto client = Accept(other);
+    other->Close();
+    ASSERT_TRUE(WaitUntil([&] {
+        client->Send(protocol::MsgMoveUp);
+        std::this_thread::sleep_for(5ms);
+        return ErrorLines() > 0;
+    }));
+    for (int i = 0; i < 200; ++i) {
+        client->Send(protocol::MsgMoveUp);
+        client->SendData(protocol::MsgTeleport, MessagePlayerTeleport{1, 2});
+    }
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(ErrorLines(), 1u);
+    EXPECT_EQ(log.Count("sendData: {1 2}"), 0u) << "a broken connection logs no record";
+}
+
+TEST_F(ConnectionTest, DisconnectHandlerRunsOnceAndThenTheSocketCloses) {
+    WirePeer* other = nullptr;
+    const auto client = Accept(other);
+    std::atomic<int> calls = 0;
+    client->SetDisconnectHandler([&](Client& c) {
+        EXPECT_EQ(&c, client.get());
+        ++calls;
+    });
+    client->Read();
+    ASSERT_TRUE(other->Send('x'));
+    other->Close();
+    ASSERT_TRUE(WaitUntil([&] { return calls > 0; }));
+    // Sending after the end fails once, logged, and never runs the handler again.
+    client->Send(protocol::MsgMoveDown);
+    client->Send(protocol::MsgMoveDown);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(log.WaitFor("use of closed network connection"));
+    EXPECT_EQ(ErrorLines(), 1u);
+}
+
+TEST_F(ConnectionTest, PeerThatStopsReadingIsCutOffOnceItsQueueExceedsOneMebibyte) {
+    WirePeer* other = nullptr;
+    const auto client = Accept(other, protocol::ServerRole, 4096);
+    std::atomic<int> disconnects = 0;
+    client->SetDisconnectHandler([&](Client&) { ++disconnects; });
+    client->Read();
+
+    // Every send returns at once, however much is already waiting.
+    for (int i = 0; i < 400000; ++i) client->SendData(protocol::MsgTeleport, MessagePlayerTeleport{1e-7f, 3e30f});
+    EXPECT_TRUE(log.WaitFor("peer is not reading: more than 1 MiB of output waits unsent"));
+    EXPECT_TRUE(WaitUntil([&] { return disconnects == 1; })) << "the reader did not end";
+    EXPECT_EQ(ErrorLines(), 1u);
+}
+
+TEST_F(ConnectionTest, HandlersCanBeInstalledAndReplacedWhileReading) {
+    WirePeer* other = nullptr;
+    const auto client = Accept(other);
+    std::vector<std::pair<int, NetworkMessage>> seen;
+    std::mutex mutex;
+    const auto handlerNumbered = [&](int number) {
+        return [&, number](Client&, NetworkMessage code, const Record*) {
+            std::lock_guard lock(mutex);
+            seen.emplace_back(number, code);
+        };
+    };
+    client->Read();
+    ASSERT_TRUE(other->Send('a'));  // no handler yet: logged, no record read
+    ASSERT_TRUE(log.WaitFor("Command: a"));
+
+    client->SetMessageHandler(handlerNumbered(1));
+    ASSERT_TRUE(other->SendData(protocol::MsgTeleport, MessagePlayerTeleport{3, 4}));
+    ASSERT_TRUE(WaitUntil([&] { std::lock_guard lock(mutex); return seen.size() == 1; }));
+
+    client->SetMessageHandler(handlerNumbered(2));
+    ASSERT_TRUE(other->Send('r'));
+    ASSERT_TRUE(WaitUntil([&] { std::lock_guard lock(mutex); return seen.size() == 2; }));
+    const std::vector<std::pair<int, NetworkMessage>> expected{{1, 't'}, {2, 'r'}};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(ConnectionTest, RecordThatFailsToDecodeDropsOnlyItsOwnMessage) {
+    WirePeer* other = nullptr;
+    const auto client = Accept(other);
+    std::vector<NetworkMessage> seen;
+    std::mutex mutex;
+    client->SetMessageHandler([&](Client&, NetworkMessage code, const Record*) {
+        std::lock_guard lock(mutex);
+        seen.push_back(code);
+    });
+    client->Read();
+    ASSERT_TRUE(other->SendBytes(std::string("t\xFC\x40\x00\x00\x00r", 7)));
+    ASSERT_TRUE(WaitUntil([&] { std::lock_guard lock(mutex); return !seen.empty(); }));
+    EXPECT_EQ(seen, std::vector<NetworkMessage>{'r'});
+    EXPECT_EQ(log.Count("invalid message length"), 1u);
+}
+
+TEST_F(ConnectionTest, ClientRoleLogsEachReceivedRecordAndNoSends) {
+    WirePeer* other = nullptr;
+    const auto client = Accept(other, protocol::ClientRole);
+    std::atomic<int> messages = 0;
+    client->SetMessageHandler([&](Client&, NetworkMessage, const Record*) { ++messages; });
+    client->Read();
+    ASSERT_TRUE(other->SendData(protocol::MsgTeleport, MessagePlayerTeleport{96, 1248}));
+    ASSERT_TRUE(WaitUntil([&] { return messages == 1; }));
+    client->SendData(protocol::MsgTeleport, MessagePlayerTeleport{1, 1});
+    EXPECT_EQ(other->Receive()->Code, protocol::MsgTeleport);
+    const std::vector<std::string> expected{"Received: t", "{96 1248}"};
+    EXPECT_EQ(log.Messages(), expected);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// The match relay over real loopback sockets.
+
+#include <gtest/gtest.h>
+
+#include "protocol/messages.hpp"
+#include "support/server_fixture.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using protocol::MessagePlayerDamage;
+using protocol::MessagePlayerRespawn;
+using protocol::MessagePlayerTeleport;
+using protocol::NetworkMessage;
+using protocol::Record;
+using testing_support::ServerFixture;
+
+using MatchTest = ServerFixture;
+
+TEST_F(MatchTest, RelaysEveryListedCodeAndNothingElse) {
+    auto [first, second] = ConnectPair();
+    // Unlisted codes go nowhere; the step sent after them is the next thing
+    // the partner sees.
+    for (const NetworkMessage code : {protocol::MsgGameStart, protocol::MsgOpponentLeft, NetworkMessage('x'),
+                                      NetworkMessage(0), NetworkMessage(0xFF)}) {
+        ASSERT_TRUE(first->Send(code));
+    }
+    for (const NetworkMessage code : {protocol::MsgGameEnd, protocol::MsgMoveDown, protocol::MsgKilled,
+                                      protocol::MsgMoveLeft, protocol::MsgMoveRight, protocol::MsgMoveUp}) {
+        ASSERT_TRUE(first->Send(code));
+        const auto received = second->Receive();
+        ASSERT_TRUE(received.has_value());
+        EXPECT_EQ(received->Code, code);
+        EXPECT_FALSE(received->Data.has_value());
+    }
+    EXPECT_TRUE(log.WaitFor("(Game) Received player message: x"));
+    EXPECT_EQ(log.Count("Command: 1"), 1u);
+    EXPECT_EQ(log.Count("(Game) Received player message: 2"), 1u);
+
+    const std::vector<std::pair<NetworkMessage, Record>> records{
+        {protocol::MsgDamage, MessagePlayerDamage{14}},
+        {protocol::MsgRespawn, MessagePlayerRespawn{32, 1248}},
+        {protocol::MsgTeleport, MessagePlayerTeleport{64, 128}},
+        {protocol::MsgTeleport, MessagePlayerTeleport{-0.5f, 3.4028235e38f}},
+        {protocol::MsgDamage, MessagePlayerDamage{-9000000000}},
+    };
+    for (const auto& [code, record] : records) {
+        std::visit([&, c = code](const auto& r) { ASSERT_TRUE(second->SendData(c, r)); }, record);
+        const auto received = first->Receive();
+        ASSERT_TRUE(received.has_value());
+        EXPECT_EQ(received->Code, code);
+        EXPECT_EQ(received->Data, std::optional(record));
+    }
+    EXPECT_TRUE(log.WaitFor("sendData: {64 128}"));
+}
+
+TEST_F(MatchTest, ForwardedRecordsAreEncodedAnewOnTheReceiversStream) {
+    auto [first, second] = ConnectPair();
+    // A sender that numbers its types differently and describes the fields
+    // in another order: "t", a definition of type 100 as {Y float, X float},
+    // then the value Y=2, X=1.
+    const std::uint8_t bytes[] = {
+        't',
+        0x2F, 0xFF, 0xC7, 0x03, 0x01, 0x01, 0x15, 'M', 'e', 's', 's', 'a', 'g', 'e', 'P', 'l', 'a', 'y', 'e', 'r',
+        'T', 'e', 'l', 'e', 'p', 'o', 'r', 't', 0x01, 0xFF, 0xC8, 0x00, 0x01, 0x02,
+        0x01, 0x01, 'Y', 0x01, 0x08, 0x00,
+        0x01, 0x01, 'X', 0x01, 0x08, 0x00,
+        0x00, 0x00,
+        0x09, 0xFF, 0xC8, 0x01, 0x40, 0x01, 0xFE, 0xF0, 0x3F, 0x00,
+    };
+    ASSERT_TRUE(first->SendBytes(std::span(bytes)));
+    const auto received = second->Receive();
+    ASSERT_TRUE(received.has_value());
+    ASSERT_TRUE(received->Data.has_value()) << second->lastError;
+    EXPECT_EQ(*received->Data, Record(MessagePlayerTeleport{1, 2}));
+}
+
+TEST_F(MatchTest, RelayingGoesOnAfterTheGameEnds) {
+    auto [first, second] = ConnectPair();
+    ASSERT_TRUE(first->Send(protocol::MsgGameEnd));
+    EXPECT_EQ(second->Receive()->Code, protocol::MsgGameEnd);
+    ASSERT_TRUE(second->Send(protocol::MsgMoveLeft));
+    EXPECT_EQ(first->Receive()->Code, protocol::MsgMoveLeft);
+    ASSERT_TRUE(first->SendData(protocol::MsgDamage, MessagePlayerDamage{11}));
+    EXPECT_EQ(second->Receive()->Data, std::optional(Record(MessagePlayerDamage{11})));
+}
+
+TEST_F(MatchTest, PlayerLeavingTellsTheOtherOnceAndLaterSendsFailQuietly) {
+    auto [first, second] = ConnectPair();
+    first->Close();
+    const auto left = second->Receive();
+    ASSERT_TRUE(left.has_value());
+    EXPECT_EQ(left->Code, protocol::MsgOpponentLeft);
+    EXPECT_TRUE(log.WaitFor("(Game) Player disconnected."));
+
+    // Forwarding to the departed player fails once with a logged error and
+    // then silently; the remaining player hears nothing more.
+    const auto linesBefore = log.Messages().size();
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(second->Send(protocol::MsgMoveRight));
+    ASSERT_TRUE(log.WaitFor("(Game) Received player message: r", 50));
+    const auto messages = log.Messages();
+    std::size_t errors = 0;
+    for (std::size_t i = linesBefore; i < messages.size(); ++i) {
+        if (!messages[i].starts_with("Command: ") && !messages[i].starts_with("(Game) Received")) ++errors;
+    }
+    EXPECT_EQ(errors, 1u);
+    EXPECT_FALSE(second->Receive(200ms).has_value());
+}
+
+TEST_F(MatchTest, BothLeavingAtOnceCrashesNothing) {
+    for (int round = 0; round < 20; ++round) {
+        auto [first, second] = ConnectPair();
+        first->Close();
+        second->Close();
+    }
+    EXPECT_TRUE(log.WaitFor("(Game) Player disconnected.", 40));
+    auto [first, second] = ConnectPair();
+    ASSERT_TRUE(first->Send(protocol::MsgKilled));
+    EXPECT_EQ(second->Receive()->Code, protocol::MsgKilled);
+}
+
+}  // namespace

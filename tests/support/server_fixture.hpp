@@ -1,0 +1,62 @@
+#pragma once
+// A lobby running in this process on a free port, served by two threads, with
+// its log caught for the test to read. At the end every test connection is
+// closed and the server is left to let go of its own before it stops.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "protocol/io_threads.hpp"
+#include "server/server.hpp"
+#include "support/log_capture.hpp"
+#include "support/wire_peer.hpp"
+
+namespace testing_support {
+
+class ServerFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lobby = std::make_shared<server::Server>(threads);
+        const auto error = lobby->Listen(0);
+        ASSERT_FALSE(error.has_value()) << error->Text;
+        lobby->Serve();
+        threads.Start();
+    }
+
+    void TearDown() override {
+        for (const auto& peer : peers) peer->Close();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (protocol::Client::Live() > 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(protocol::Client::Live(), 0u) << "the server kept connections whose peers have gone";
+        threads.Stop();
+    }
+
+    std::shared_ptr<WirePeer> Connect(int receiveBuffer = 0) {
+        auto peer = std::make_shared<WirePeer>(lobby->Port(), receiveBuffer);
+        EXPECT_TRUE(peer->Connected());
+        // Kept here too, so that every test peer is closed before the server stops.
+        peers.push_back(peer);
+        return peer;
+    }
+
+    // Two new connections that have both received their start record.
+    std::pair<std::shared_ptr<WirePeer>, std::shared_ptr<WirePeer>> ConnectPair() {
+        auto first = Connect();
+        auto second = Connect();
+        EXPECT_EQ(first->Receive()->Code, protocol::MsgGameStart);
+        EXPECT_EQ(second->Receive()->Code, protocol::MsgGameStart);
+        return {std::move(first), std::move(second)};
+    }
+
+    LogCapture log;
+    protocol::IoThreads threads{2};
+    std::shared_ptr<server::Server> lobby;
+    std::vector<std::shared_ptr<WirePeer>> peers;
+};
+
+}  // namespace testing_support

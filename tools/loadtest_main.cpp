@@ -1,0 +1,94 @@
+// loadtest: measures the server against the floor of a bare relay hop on
+// this machine, or what the server's idle connections cost in memory.
+// Figures go to standard output, progress and errors to standard error.
+// Exit status: 0 measured, 1 the measurement failed, 2 a bad command line.
+
+#include <cstdio>
+#include <optional>
+#include <span>
+
+#include <fmt/format.h>
+
+#include "tools/bare_relay.hpp"
+#include "tools/idle_probe.hpp"
+#include "tools/load_driver.hpp"
+#include "tools/loadtest_options.hpp"
+
+namespace {
+
+using loadtest::Error;
+using loadtest::LoadFigures;
+
+constexpr std::chrono::milliseconds Warmup{500};
+
+void PrintFigures(const std::string_view label, const LoadFigures& figures) {
+    fmt::print("{:<7} matches={} rounds={} p50={:.1f}us p99={:.1f}us relayed={:.0f}/s\n", label, figures.Matches,
+               figures.Rounds, figures.P50Micros, figures.P99Micros, figures.RelayedPerSecond);
+}
+
+double Ratio(const double ours, const double floor) { return floor > 0 ? ours / floor : 0; }
+
+int Fail(const std::string_view what, const Error& error) {
+    fmt::print(stderr, "loadtest: {}: {}\n", what, error.Text);
+    return 1;
+}
+
+loadtest::LoadPlan PlanFor(const loadtest::LoadtestOptions& options, loadtest::Endpoint relay, const bool expectGameStart) {
+    loadtest::LoadPlan plan;
+    plan.Relay = std::move(relay);
+    plan.Matches = options.Matches;
+    plan.Warmup = Warmup;
+    plan.Measure = std::chrono::milliseconds(static_cast<long>(options.Seconds * 1000));
+    plan.ExpectGameStart = expectGameStart;
+    return plan;
+}
+
+int RunIdle(const loadtest::LoadtestOptions& options) {
+    fmt::print(stderr, "loadtest: opening {} idle connections to {}\n", options.Idle, options.Server.Text);
+    const auto measured = loadtest::MeasureIdle({options.Server, options.Idle, options.ServerPid});
+    if (const auto* const error = std::get_if<Error>(&measured)) return Fail("idle", *error);
+    const auto& figures = std::get<loadtest::IdleFigures>(measured);
+    fmt::print("idle    connections={} rss_before={}KiB rss_after={}KiB per_connection={:.0f}B\n", figures.Connections,
+               figures.RssBeforeKiB, figures.RssAfterKiB, figures.BytesPerConnection);
+    return 0;
+}
+
+int RunLoad(const loadtest::LoadtestOptions& options) {
+    std::optional<LoadFigures> server;
+    if (!options.FloorOnly) {
+        fmt::print(stderr, "loadtest: server at {}, {} matches\n", options.Server.Text, options.Matches);
+        auto measured = loadtest::RunLoad(PlanFor(options, options.Server, true));
+        if (const auto* const error = std::get_if<Error>(&measured)) return Fail("server", *error);
+        server = std::get<LoadFigures>(measured);
+    }
+
+    auto started = loadtest::BareRelay::Start();
+    if (const auto* const error = std::get_if<Error>(&started)) return Fail("floor", *error);
+    const auto relay = std::move(std::get<std::unique_ptr<loadtest::BareRelay>>(started));
+    fmt::print(stderr, "loadtest: floor at 127.0.0.1:{}, {} matches\n", relay->Port(), options.Matches);
+    const auto measured = loadtest::RunLoad(PlanFor(options, loadtest::LocalEndpoint(relay->Port()), false));
+    if (const auto* const error = std::get_if<Error>(&measured)) return Fail("floor", *error);
+    const auto& floor = std::get<LoadFigures>(measured);
+
+    if (server) PrintFigures("server", *server);
+    PrintFigures("floor", floor);
+    if (server) {
+        fmt::print("ratio   p50={:.2f} p99={:.2f} relayed={:.2f}\n", Ratio(server->P50Micros, floor.P50Micros),
+                   Ratio(server->P99Micros, floor.P99Micros), Ratio(server->RelayedPerSecond, floor.RelayedPerSecond));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(const int argc, const char* const argv[]) {
+    const auto parsed = loadtest::ParseOptions(std::span(argv + 1, static_cast<std::size_t>(argc - 1)));
+    if (const auto* const error = std::get_if<Error>(&parsed)) {
+        fmt::print(stderr, "loadtest: {}\n{}", error->Text, loadtest::Usage);
+        return 2;
+    }
+    const auto& options = std::get<loadtest::LoadtestOptions>(parsed);
+
+    loadtest::RaiseDescriptorLimit();
+    return options.Idle > 0 ? RunIdle(options) : RunLoad(options);
+}

@@ -1,0 +1,94 @@
+#include "tools/loadtest_options.hpp"
+
+#include <charconv>
+#include <optional>
+
+#include <fmt/format.h>
+
+namespace loadtest {
+
+namespace {
+
+constexpr std::string_view DefaultServer = "127.0.0.1:46337";
+constexpr int MaxMatches = 4000;  // two descriptors each here, two more in the bare relay
+constexpr double MaxSeconds = 60;
+constexpr int MaxIdle = 100'000;
+
+template <class Number>
+std::optional<Number> ParseNumber(const std::string_view text) {
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::variant<LoadtestOptions, protocol::Error> ParseOptions(const std::span<const char* const> arguments) {
+    LoadtestOptions options;
+    std::string_view server = DefaultServer;
+
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string_view argument = arguments[i];
+        if (argument.size() < 2 || argument[0] != '-') return Error{fmt::format("unexpected argument {}", argument)};
+        argument.remove_prefix(argument.starts_with("--") ? 2 : 1);
+
+        // "-name value" or "-name=value"
+        std::string_view name = argument;
+        std::optional<std::string_view> inlineValue;
+        if (const auto equals = argument.find('='); equals != std::string_view::npos) {
+            name = argument.substr(0, equals);
+            inlineValue = argument.substr(equals + 1);
+        }
+
+        if (name == "floor-only" && !inlineValue) {
+            options.FloorOnly = true;
+            continue;
+        }
+        if (name != "server" && name != "matches" && name != "seconds" && name != "idle" && name != "server-pid") {
+            return Error{fmt::format("unknown option -{}", name)};
+        }
+        std::string_view value;
+        if (inlineValue) {
+            value = *inlineValue;
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            return Error{fmt::format("option -{} needs a value", name)};
+        }
+
+        if (name == "server") {
+            server = value;
+        } else if (name == "matches") {
+            const auto matches = ParseNumber<int>(value);
+            if (!matches || *matches < 1 || *matches > MaxMatches) {
+                return Error{fmt::format("-matches {}: want 1 to {}", value, MaxMatches)};
+            }
+            options.Matches = *matches;
+        } else if (name == "seconds") {
+            const auto seconds = ParseNumber<double>(value);
+            if (!seconds || !(*seconds >= 0.1) || *seconds > MaxSeconds) {
+                return Error{fmt::format("-seconds {}: want 0.1 to {}", value, MaxSeconds)};
+            }
+            options.Seconds = *seconds;
+        } else if (name == "idle") {
+            const auto idle = ParseNumber<int>(value);
+            if (!idle || *idle < 1 || *idle > MaxIdle) return Error{fmt::format("-idle {}: want 1 to {}", value, MaxIdle)};
+            options.Idle = *idle;
+        } else {
+            const auto pid = ParseNumber<pid_t>(value);
+            if (!pid || *pid < 1) return Error{fmt::format("-server-pid {}: not a process id", value)};
+            options.ServerPid = *pid;
+        }
+    }
+
+    if (options.Idle > 0 && options.ServerPid == 0) return Error{"-idle needs -server-pid"};
+    if (options.Idle == 0 && options.ServerPid != 0) return Error{"-server-pid goes with -idle"};
+
+    auto endpoint = ParseLoopbackEndpoint(server);
+    if (auto* const error = std::get_if<Error>(&endpoint)) return *error;
+    options.Server = std::move(std::get<Endpoint>(endpoint));
+    return options;
+}
+
+}  // namespace loadtest

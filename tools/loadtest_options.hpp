@@ -1,0 +1,38 @@
+#pragma once
+// The command line of loadtest, single-dash style.
+
+#include <sys/types.h>
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "tools/loopback_socket.hpp"
+
+namespace loadtest {
+
+inline constexpr std::string_view Usage =
+    "usage: loadtest [-server HOST:PORT] [-matches N] [-seconds S] [-floor-only]\n"
+    "       loadtest -idle N -server-pid PID [-server HOST:PORT]\n"
+    "  -server HOST:PORT  the relay under test, on a loopback address (default 127.0.0.1:46337)\n"
+    "  -matches N         concurrent matches, 1 to 4000 (default 1)\n"
+    "  -seconds S         measured time per relay, up to 60, after a 0.5 s warm-up (default 5)\n"
+    "  -floor-only        measure only the bare relay, not the server\n"
+    "  -idle N            open N idle connections to the server and report its memory per connection\n"
+    "  -server-pid PID    the server's process, whose VmRSS is read in -idle mode\n";
+
+struct LoadtestOptions {
+    Endpoint Server;
+    int Matches = 1;
+    double Seconds = 5;
+    bool FloorOnly = false;
+    int Idle = 0;  // 0: load mode
+    pid_t ServerPid = 0;
+};
+
+// The error's text says which option was wrong; the caller prints it with
+// the usage.
+std::variant<LoadtestOptions, protocol::Error> ParseOptions(std::span<const char* const> arguments);
+
+}  // namespace loadtest

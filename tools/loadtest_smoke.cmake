@@ -1,0 +1,28 @@
+# Runs loadtest briefly against its own bare relay, and with a bad option;
+# checks the exit status and the lines each prints.
+# Invoked as: cmake -DLOADTEST=<path> -P loadtest_smoke.cmake
+
+set(number "[0-9]+(\\.[0-9]+)?")
+
+# name; arguments; expected exit status; regular expression its output must match
+set(cases
+  "floor run|-floor-only,-matches,2,-seconds,1|0|floor +matches=2 rounds=[1-9][0-9]* p50=${number}us p99=${number}us relayed=${number}/s"
+  "unknown option|-bogus|2|unknown option -bogus.*usage: loadtest"
+)
+
+foreach(case IN LISTS cases)
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 arguments)
+  list(GET fields 2 expected_status)
+  list(GET fields 3 expected_output)
+  string(REPLACE "," ";" arguments "${arguments}")
+  execute_process(COMMAND ${LOADTEST} ${arguments}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 30)
+  if(NOT status STREQUAL expected_status)
+    message(FATAL_ERROR "${name}: exit status ${status}, want ${expected_status}\nstdout:\n${out}\nstderr:\n${err}")
+  endif()
+  if(NOT "${out}${err}" MATCHES "${expected_output}")
+    message(FATAL_ERROR "${name}: output does not match '${expected_output}'\nstdout:\n${out}\nstderr:\n${err}")
+  endif()
+endforeach()
