@@ -73,18 +73,25 @@ void Client::Read() {
 }
 
 void Client::waitForInput() {
-    connection.async_wait(asio::socket_base::wait_read, [self = shared_from_this()](const asio::error_code& error) {
+    connection.async_read_some(asio::buffer(firstBytes), [self = shared_from_this()](const asio::error_code& error,
+                                                                                   const std::size_t n) {
         if (error) {
+            // End of stream and read errors alike end the reader.
             self->endReading();
             return;
         }
-        self->readAvailable();
+        self->messageReader.Feed(std::span(self->firstBytes.data(), n), *self);
+        if (n < self->firstBytes.size()) {
+            self->waitForInput();
+        } else {
+            self->readAvailable();
+        }
     });
 }
 
-// Reads until the socket has nothing more, so that the next wait sees only
-// bytes that arrive later. A peer that keeps sending gets a fair share: after
-// a few buffers the rest is read on a later turn of the thread.
+// Reads what else has arrived through the thread's buffer until the socket
+// has nothing more. A peer that keeps sending gets a fair share: after a few
+// buffers the rest is read on a later turn of the thread.
 void Client::readAvailable() {
     constexpr int BuffersPerTurn = 16;
     thread_local std::array<std::uint8_t, 4096> readBuffer;
@@ -99,7 +106,6 @@ void Client::readAvailable() {
             waitForInput();
             return;
         } else {
-            // End of stream and read errors alike end the reader.
             endReading();
             return;
         }

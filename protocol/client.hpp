@@ -8,6 +8,7 @@
 // closing happen there, and so do the handlers. Send and SendData may be
 // called from any thread.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -95,6 +96,8 @@ private:
 
     // Send side, all under sendMutex.
     bool beginSendLocked();
+    template <class T>
+    void sendRecordLocked(NetworkMessage msg, const T& data);
     void flushLocked();
     void startWrite();
     void finishWrite(const asio::error_code& error);
@@ -104,9 +107,12 @@ private:
     const ConnectionRole& role;
     asio::ip::tcp::socket connection;
 
-    // Reader state, touched only on the connection's thread. The bytes are
-    // read through a buffer of that thread, so an idle connection holds none.
+    // Reader state, touched only on the connection's thread. The socket is
+    // waited on with a small buffer of the connection's own, which holds a
+    // whole command as a rule; anything longer is read on through a 4 KiB
+    // buffer of the thread, so an idle connection holds little.
     MessageReader messageReader;
+    std::array<std::uint8_t, 64> firstBytes;
 
     mutable std::mutex handlersMutex;
     std::shared_ptr<const Handlers> handlers;
@@ -124,19 +130,29 @@ template <class T>
 void Client::SendData(NetworkMessage msg, const T& data) {
     std::lock_guard lock(sendMutex);
     if (!beginSendLocked()) return;
-    pending.push_back(msg);
     if (role.LogsSends) logging::Printf("sendData: {}", data);
-    messageEncoder.Encode(data, pending);
-    flushLocked();
+    sendRecordLocked(msg, data);
 }
 
 template <class T>
 void Client::SendData(NetworkMessage msg, const std::shared_ptr<const T>& data) {
     std::lock_guard lock(sendMutex);
     if (!beginSendLocked()) return;
-    pending.push_back(msg);
     if (role.LogsSends) logging::Printf("sendData: {}", Ref<T>{*data});
-    messageEncoder.Encode(*data, pending);
+    sendRecordLocked(msg, *data);
+}
+
+// A record that cannot be encoded takes its command byte with it: nothing of
+// the message is sent.
+template <class T>
+void Client::sendRecordLocked(NetworkMessage msg, const T& data) {
+    const std::size_t messageStart = pending.size();
+    pending.push_back(msg);
+    if (const auto error = messageEncoder.Encode(data, pending)) {
+        pending.resize(messageStart);
+        if (role.LogsSends) logging::Printf("{}\n", *error);
+        return;
+    }
     flushLocked();
 }
 

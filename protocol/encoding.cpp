@@ -25,6 +25,12 @@ constexpr std::uint64_t FirstRecordTypeId = 64;
 // their bodies is capped: a peer cannot make the decoder grow without bound.
 constexpr std::size_t MaxDefinitionBytes = 1024 * 1024;
 
+// Error texts used in more than one place.
+constexpr std::string_view UnexpectedEnd = "unexpected end of stream";
+constexpr std::string_view BadLength = "bad length";
+constexpr std::string_view MessageTooLong = "message too long";
+constexpr std::string_view UnsupportedDefinition = "unsupported type definition";
+
 // Longest unsigned number: a count byte and eight value bytes.
 constexpr std::size_t MaxNumberSize = 9;
 
@@ -67,15 +73,19 @@ std::size_t UnsignedSize(const std::uint64_t value) {
     return 1 + 8 - static_cast<std::size_t>(std::countl_zero(value)) / 8;
 }
 
-std::uint8_t* PutUnsigned(std::uint8_t* p, const std::uint64_t value) {
+// Writes the value's bytes with one eight-byte store: the bytes past the
+// number are scratch that the next write covers, and every bound below leaves
+// MaxNumberSize bytes for each number.
+[[gnu::always_inline]] inline std::uint8_t* PutUnsigned(std::uint8_t* p, const std::uint64_t value) {
     if (value < 0x80) {
         *p = static_cast<std::uint8_t>(value);
         return p + 1;
     }
     const int bytes = 8 - std::countl_zero(value) / 8;
-    *p++ = static_cast<std::uint8_t>(-bytes);
-    for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8) *p++ = static_cast<std::uint8_t>(value >> shift);
-    return p;
+    *p = static_cast<std::uint8_t>(-bytes);
+    const std::uint64_t word = __builtin_bswap64(value << (64 - 8 * bytes));
+    std::memcpy(p + 1, &word, sizeof word);
+    return p + 1 + bytes;
 }
 
 std::uint64_t SignedToUnsigned(const std::int64_t value) {
@@ -84,7 +94,9 @@ std::uint64_t SignedToUnsigned(const std::int64_t value) {
     return static_cast<std::uint64_t>(value) << 1;
 }
 
-std::uint8_t* PutSigned(std::uint8_t* p, const std::int64_t value) { return PutUnsigned(p, SignedToUnsigned(value)); }
+[[gnu::always_inline]] inline std::uint8_t* PutSigned(std::uint8_t* p, const std::int64_t value) {
+    return PutUnsigned(p, SignedToUnsigned(value));
+}
 
 // The double's bytes reversed, so that the sign and exponent come last and a
 // round value is short.
@@ -203,23 +215,28 @@ std::uint8_t* WriteValueBody(std::uint8_t* p, const std::int64_t id, const T& re
     return p;
 }
 
-// Puts the length in front of the body built at [body, end) (the scratch
-// buffer leaves room for it) and appends the whole message to `out`.
-void AppendMessage(std::uint8_t* const body, const std::uint8_t* const end, Bytes& out) {
-    const auto length = static_cast<std::uint64_t>(end - body);
-    const std::uint8_t* const start = body - UnsignedSize(length);
-    PutUnsigned(body - UnsignedSize(length), length);
-    out.insert(out.end(), start, end);
+// Builds one message straight into `out`: the body is written behind a
+// one-byte length, with room for the largest body that `bound` allows, and
+// moves up only in the rare case that its length takes more than one byte.
+template <class WriteBody>
+void AppendMessage(Bytes& out, const std::size_t bound, WriteBody&& writeBody) {
+    const std::size_t start = out.size();
+    out.resize(start + MaxNumberSize + bound);
+    std::uint8_t* const body = out.data() + start + 1;
+    const auto length = static_cast<std::size_t>(writeBody(body) - body);
+    const std::size_t lengthSize = UnsignedSize(length);
+    if (lengthSize > 1) std::memmove(body + lengthSize - 1, body, length);
+    // The length goes in front through a buffer of its own: its wide store
+    // must not reach into the body.
+    std::uint8_t lengthBytes[1 + MaxNumberSize];
+    PutUnsigned(lengthBytes, length);
+    std::memcpy(out.data() + start, lengthBytes, lengthSize);
+    out.resize(start + lengthSize + length);
 }
 
 }  // namespace
 
 // ---- RecordEncoder ---------------------------------------------------------
-
-std::uint8_t* RecordEncoder::scratchBody(const std::size_t bound) {
-    if (body_.size() < MaxNumberSize + bound) body_.resize(MaxNumberSize + bound);
-    return body_.data() + MaxNumberSize;
-}
 
 template <class T>
 std::optional<Error> RecordEncoder::Encode(const T& record, Bytes& out) {
@@ -228,19 +245,15 @@ std::optional<Error> RecordEncoder::Encode(const T& record, Bytes& out) {
     // Only a record with enormous strings can come near the limit; it is
     // refused before anything is written, so the stream stays as it was.
     const std::size_t valueBound = ValueBodyBound(record);
-    if (valueBound >= MaxBody && ValueBodySize(id, record) >= MaxBody) return Error{"message too long"};
+    if (valueBound >= MaxBody && ValueBodySize(id, record) >= MaxBody) return Error{std::string(MessageTooLong)};
 
     constexpr std::uint8_t definedBit = 1u << RecordIndex<T>();
     if ((defined_ & definedBit) == 0) {
-        std::uint8_t* const body = scratchBody(DefinitionBound<T>());
-        AppendMessage(body, WriteDefinitionBody<T>(body, id), out);
+        AppendMessage(out, DefinitionBound<T>(), [&](std::uint8_t* body) { return WriteDefinitionBody<T>(body, id); });
         defined_ |= definedBit;
     }
 
-    std::uint8_t* const body = scratchBody(valueBound);
-    AppendMessage(body, WriteValueBody(body, id, record), out);
-    // A record with long strings does not leave its scratch space behind.
-    if (body_.size() > MaxHeldBody) Bytes().swap(body_);
+    AppendMessage(out, valueBound, [&](std::uint8_t* body) { return WriteValueBody(body, id, record); });
     return std::nullopt;
 }
 
@@ -298,24 +311,15 @@ public:
     bool Empty() const { return p_ == end_; }
     std::size_t Left() const { return static_cast<std::size_t>(end_ - p_); }
 
-    bool Unsigned(std::uint64_t& value) {
-        if (p_ == end_) return fail("unexpected end of stream");
-        const std::uint8_t first = *p_++;
-        if (first < 0x80) {
-            value = first;
+    [[gnu::always_inline]] bool Unsigned(std::uint64_t& value) {
+        if (p_ != end_ && *p_ < 0x80) [[likely]] {
+            value = *p_++;
             return true;
         }
-        const std::size_t bytes = 256 - first;
-        if (bytes > 8) return fail("unsigned number out of range");
-        if (Left() < bytes) return fail("unexpected end of stream");
-        std::uint64_t joined = 0;
-        for (std::size_t i = 0; i < bytes; ++i) joined = (joined << 8) | p_[i];
-        p_ += bytes;
-        value = joined;
-        return true;
+        return longUnsigned(value);
     }
 
-    bool Signed(std::int64_t& value) {
+    [[gnu::always_inline]] bool Signed(std::int64_t& value) {
         std::uint64_t u = 0;
         if (!Unsigned(u)) return false;
         value = (u & 1) != 0 ? static_cast<std::int64_t>(~(u >> 1)) : static_cast<std::int64_t>(u >> 1);
@@ -326,7 +330,7 @@ public:
     bool Bytes(std::string_view& bytes) {
         std::uint64_t length = 0;
         if (!Unsigned(length)) return false;
-        if (length > Left() || length >= MaxBody) return fail("bad length");
+        if (length > Left() || length >= MaxBody) return fail(std::string(BadLength));
         bytes = std::string_view(reinterpret_cast<const char*>(p_), static_cast<std::size_t>(length));
         p_ += length;
         return true;
@@ -341,7 +345,7 @@ public:
 
     // The next field number of a field list: false on failure, and `number`
     // is -1 past the end of the list (its 0, or the end of the body).
-    bool NextField(std::int64_t& number, const std::uint64_t fieldCount) {
+    [[gnu::always_inline]] bool NextField(std::int64_t& number, const std::uint64_t fieldCount) {
         if (Empty()) {
             number = -1;
             return true;
@@ -357,12 +361,33 @@ public:
         return true;
     }
 
-    bool fail(std::string text) {
+    [[gnu::noinline, gnu::cold]] bool fail(std::string text) {
         failure_ = std::move(text);
         return false;
     }
 
 private:
+    // A count byte, then that many value bytes, most significant first.
+    bool longUnsigned(std::uint64_t& value) {
+        if (p_ == end_) return fail(std::string(UnexpectedEnd));
+        const std::size_t bytes = 256 - *p_;
+        if (bytes > 8) return fail("unsigned number out of range");
+        if (Left() - 1 < bytes) return fail(std::string(UnexpectedEnd));
+        ++p_;
+        if (Left() >= 8) {
+            // One load of eight bytes; those past the number are shifted out.
+            std::uint64_t word = 0;
+            std::memcpy(&word, p_, sizeof word);
+            value = __builtin_bswap64(word) >> (64 - 8 * bytes);
+        } else {
+            std::uint64_t joined = 0;
+            for (std::size_t i = 0; i < bytes; ++i) joined = (joined << 8) | p_[i];
+            value = joined;
+        }
+        p_ += bytes;
+        return true;
+    }
+
     const std::uint8_t* p_;
     const std::uint8_t* const end_;
     std::string& failure_;
@@ -396,9 +421,9 @@ bool ReadRecordDescription(BodyReader& in, Definition& definition) {
         }
         std::uint64_t count = 0;
         if (!in.Unsigned(count)) return false;
-        // Every element takes at least one byte, which keeps a forged count
-        // from reserving or looping far beyond the body.
-        if (count > in.Left()) return in.fail("bad length");
+        // Each element as written takes at least its closing 0; a larger
+        // count is forged and would reserve and loop far beyond the body.
+        if (count > in.Left()) return in.fail(std::string(BadLength));
         definition.Fields.clear();
         definition.Fields.reserve(static_cast<std::size_t>(count));
         for (std::uint64_t i = 0; i < count; ++i) {
@@ -413,12 +438,14 @@ bool ReadDefinition(BodyReader& in, Definition& definition) {
     const bool read = ReadFieldList(in, WireTypeFieldCount, [&](const std::int64_t number) {
         // Lists, maps, arrays and custom encodings never occur in this
         // protocol; such a definition is refused.
-        if (static_cast<std::uint64_t>(number) != WireTypeRecordField) return in.fail("unsupported type definition");
+        if (static_cast<std::uint64_t>(number) != WireTypeRecordField) {
+            return in.fail(std::string(UnsupportedDefinition));
+        }
         described = true;
         return ReadRecordDescription(in, definition);
     });
     if (!read) return false;
-    if (!described) return in.fail("unsupported type definition");
+    if (!described) return in.fail(std::string(UnsupportedDefinition));
     return true;
 }
 
@@ -443,8 +470,8 @@ void ComputeMatch(const Definition& definition, FieldMatch& match) {
                 return;
             }
             if (described.Kind != KindTypeId<Value>()) {
-                match.Failure = fmt::format("wrong kind for field \"{}\" of {}: want {}", described.Name, definition.Name,
-                                            FieldKindName(KindOf<Value>()));
+                match.Failure = fmt::format("wrong kind for field \"{}\" of {}: want {}", described.Name,
+                                            definition.Name, FieldKindName(KindOf<Value>()));
             } else {
                 match.TargetField[i] = static_cast<std::int8_t>(index);
                 matched = true;
@@ -474,10 +501,12 @@ bool SkipValue(BodyReader& in, const FieldDescription& field) {
     }
 }
 
-bool ReadValue(BodyReader& in, std::int64_t& value, std::string_view) { return in.Signed(value); }
+[[gnu::always_inline]] inline bool ReadValue(BodyReader& in, std::int64_t& value, std::string_view) {
+    return in.Signed(value);
+}
 bool ReadValue(BodyReader& in, std::string& value, std::string_view) { return in.String(value); }
 
-bool ReadValue(BodyReader& in, float& value, const std::string_view name) {
+[[gnu::always_inline]] inline bool ReadValue(BodyReader& in, float& value, const std::string_view name) {
     std::uint64_t reversed = 0;
     if (!in.Unsigned(reversed)) return false;
     const double wide = std::bit_cast<double>(__builtin_bswap64(reversed));
@@ -527,7 +556,7 @@ struct RecordDecoder::State {
 
     // The definitions received on this stream. The common ids get a direct
     // slot; the map owns every definition.
-    static constexpr std::uint64_t DirectSlots = 256;
+    static constexpr std::uint64_t DirectSlots = 16;
     std::array<Definition*, DirectSlots> direct{};
     std::unordered_map<std::uint64_t, std::unique_ptr<Definition>> definitions;
     std::size_t definitionBytes = 0;
@@ -546,28 +575,30 @@ struct RecordDecoder::State {
     }
 
     Outcome handleBody(const std::span<const std::uint8_t> body, Record& target) {
-        std::string failure;
-        BodyReader in(body, failure);
+        BodyReader in(body, lastError.Text);
         std::int64_t typeId = 0;
-        if (!in.Signed(typeId)) return fail(std::move(failure));
+        if (!in.Signed(typeId)) return Outcome::Failed;
         if (typeId < 0) {
             const std::uint64_t id = 0 - static_cast<std::uint64_t>(typeId);
-            if (!define(id, in, body.size())) return fail(std::move(failure));
+            if (!define(id, in, body.size())) return Outcome::Failed;
             return Outcome::Defined;
         }
         const auto id = static_cast<std::uint64_t>(typeId);
         Definition* const definition = find(id);
-        if (definition == nullptr) {
-            if (id > 0 && id < FirstRecordTypeId) return fail(fmt::format("type mismatch: type id {} is not a record", id));
-            return fail(fmt::format("unknown type id {}", id));
-        }
+        if (definition == nullptr) [[unlikely]] return failUndefined(id);
         const bool read = std::visit([&](auto& record) { return ReadRecord(in, *definition, record); }, target);
-        if (!read) return fail(std::move(failure));
+        if (!read) return Outcome::Failed;
         // Whatever follows the field list's end in this body is dropped.
         return Outcome::Decoded;
     }
 
-    bool define(const std::uint64_t id, BodyReader& in, const std::size_t bodySize) {
+    // Kept out of line, like the failures, so that the value path stays short.
+    [[gnu::noinline]] Outcome failUndefined(const std::uint64_t id) {
+        if (id > 0 && id < FirstRecordTypeId) return fail(fmt::format("type mismatch: type id {} is not a record", id));
+        return fail(fmt::format("unknown type id {}", id));
+    }
+
+    [[gnu::noinline]] bool define(const std::uint64_t id, BodyReader& in, const std::size_t bodySize) {
         if (id < FirstRecordTypeId || find(id) != nullptr) return in.fail(fmt::format("duplicate type id {}", id));
         auto definition = std::make_unique<Definition>();
         if (!ReadDefinition(in, *definition)) return false;
@@ -647,7 +678,7 @@ DecodeStep RecordDecoder::Decode(const std::span<const std::uint8_t> input, Reco
             s.phase = Phase::Length;
             if (s.length > MaxHeldBody) {
                 // Discarded as it came in; the stream is aligned behind it.
-                s.fail("message too long");
+                s.fail(std::string(MessageTooLong));
                 return {pos, DecodeStatus::Failed};
             }
             body = s.held;

@@ -36,12 +36,9 @@ public:
     std::optional<Error> Encode(const Record& record, Bytes& out);
 
 private:
-    // Room for a message body of `bound` bytes, with space in front of it
-    // for the length.
-    std::uint8_t* scratchBody(std::size_t bound);
-
+    // Messages are built in place at the end of `out`, so no scratch buffer
+    // is kept.
     std::uint8_t defined_ = 0;  // bit i: alternative i of Record is defined on this stream
-    Bytes body_;                // scratch for building a message, reused from record to record
 };
 
 // Instantiated in encoding.cpp for the four records.

@@ -1,6 +1,21 @@
 #include "protocol/io_threads.hpp"
 
+#include <asio/post.hpp>
+
+#include "protocol/log.hpp"
+
 namespace protocol {
+namespace {
+
+// While the thread runs its context it keeps its log lines and writes them
+// once the handlers already in its queue are done.
+void RunKeepingLogLines(asio::io_context& context) {
+    logging::KeepLinesOnThisThread([&context] { asio::post(context, [] { logging::WriteKept(); }); });
+    context.run();
+    logging::KeepLinesOnThisThread(nullptr);
+}
+
+}  // namespace
 
 IoThreads::IoThreads(const unsigned count) {
     for (unsigned i = 0; i < std::max(count, 1u); ++i) {
@@ -21,12 +36,14 @@ asio::io_context& IoThreads::Next() {
 }
 
 void IoThreads::Start() {
-    for (auto& context : contexts) threads.emplace_back([&context] { context->run(); });
+    for (auto& context : contexts) threads.emplace_back([&context] { RunKeepingLogLines(*context); });
 }
 
 void IoThreads::Run() {
-    for (std::size_t i = 1; i < contexts.size(); ++i) threads.emplace_back([this, i] { contexts[i]->run(); });
-    contexts.front()->run();
+    for (std::size_t i = 1; i < contexts.size(); ++i) {
+        threads.emplace_back([this, i] { RunKeepingLogLines(*contexts[i]); });
+    }
+    RunKeepingLogLines(*contexts.front());
     for (auto& thread : threads) thread.join();
     threads.clear();
 }

@@ -3,22 +3,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 
-#include <spdlog/async.h>
-#include <spdlog/details/thread_pool.h>
+#include <spdlog/details/log_msg.h>
 #include <spdlog/pattern_formatter.h>
-#include <spdlog/sinks/base_sink.h>
-#include <spdlog/spdlog.h>
 
 namespace logging {
 namespace {
 
-constexpr std::size_t QueueLines = 8192;
-constexpr std::size_t BatchBytes = 64 * 1024;
+constexpr std::size_t MaxKeptBytes = 64 * 1024;
 
 void WriteToStandardError(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -29,111 +24,95 @@ void WriteToStandardError(std::string_view bytes) {
     }
 }
 
-// Collects formatted lines and writes them in one go once the queue in front
-// of it has drained, so a busy server pays one write for many lines while a
-// quiet one still sees each line at once.
-class BatchingSink final : public spdlog::sinks::base_sink<std::mutex> {
+// Where finished lines go. One writer at a time, so that the lines of two
+// threads never interleave.
+class Output {
 public:
-    explicit BatchingSink(const spdlog::details::thread_pool& pool) : pool_(pool) {}
-
-    void SetOutput(std::function<void(std::string_view)> write) {
-        std::lock_guard lock(mutex_);
-        writeOut();
-        write_ = std::move(write);
+    void Write(std::string_view bytes) {
+        std::lock_guard lock(mutex);
+        if (redirect) redirect(bytes);
+        else WriteToStandardError(bytes);
     }
 
-    std::uint64_t Flushes() {
-        std::lock_guard lock(mutex_);
-        return flushes_;
-    }
-
-    void WaitForFlushAfter(std::uint64_t seen) {
-        std::unique_lock lock(mutex_);
-        flushed_.wait(lock, [&] { return flushes_ > seen; });
-    }
-
-protected:
-    void sink_it_(const spdlog::details::log_msg& msg) override {
-        formatter_->format(msg, pending_);
-        if (pending_.size() >= BatchBytes || const_cast<spdlog::details::thread_pool&>(pool_).queue_size() == 0) {
-            writeOut();
-        }
-    }
-
-    void flush_() override {
-        writeOut();
-        ++flushes_;
-        flushed_.notify_all();
+    void Redirect(std::function<void(std::string_view)> write) {
+        std::lock_guard lock(mutex);
+        redirect = std::move(write);
     }
 
 private:
-    void writeOut() {
-        if (pending_.size() == 0) return;
-        const std::string_view bytes(pending_.data(), pending_.size());
-        if (write_) write_(bytes);
-        else WriteToStandardError(bytes);
-        pending_.clear();
-    }
-
-    const spdlog::details::thread_pool& pool_;
-    spdlog::memory_buf_t pending_;
-    std::function<void(std::string_view)> write_;
-    std::condition_variable flushed_;
-    std::uint64_t flushes_ = 0;
-};
-
-struct Logger {
-    std::shared_ptr<spdlog::details::thread_pool> pool =
-        std::make_shared<spdlog::details::thread_pool>(QueueLines, 1);
-    std::shared_ptr<BatchingSink> sink = std::make_shared<BatchingSink>(*pool);
-    std::shared_ptr<spdlog::async_logger> logger;
-
-    Logger() {
-        sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(
-            "%Y/%m/%d %H:%M:%S %v", spdlog::pattern_time_type::local, std::string()));
-        logger = std::make_shared<spdlog::async_logger>("vellastrine", sink, pool,
-                                                        spdlog::async_overflow_policy::block);
-        logger->set_level(spdlog::level::info);
-        logger->flush_on(spdlog::level::off);
-    }
+    std::mutex mutex;
+    std::function<void(std::string_view)> redirect;
 };
 
 // Made on first use and never destroyed, so threads that still log while the
 // process exits find it alive.
-Logger& TheLogger() {
-    static Logger* const logger = new Logger();
-    return *logger;
+Output& TheOutput() {
+    static Output* const output = new Output();
+    return *output;
+}
+
+// Each thread formats its own lines: the formatter caches the current second.
+struct ThreadLog {
+    spdlog::pattern_formatter formatter{"%Y/%m/%d %H:%M:%S %v", spdlog::pattern_time_type::local, std::string()};
+    spdlog::memory_buf_t kept;
+    std::function<void()> scheduleWrite;
+    bool writeScheduled = false;
+
+    void Format(std::string_view message, spdlog::memory_buf_t& into) {
+        const spdlog::details::log_msg line(spdlog::source_loc{}, spdlog::string_view_t(), spdlog::level::info,
+                                            spdlog::string_view_t(message.data(), message.size()));
+        formatter.format(line, into);
+        if (message.empty() || message.back() != '\n') into.push_back('\n');
+    }
+};
+
+ThreadLog& ThisThread() {
+    thread_local ThreadLog log;
+    return log;
 }
 
 }  // namespace
 
-void Print(std::string_view message) {
-    if (!message.empty() && message.back() == '\n') {
-        TheLogger().logger->info(message);
+void Print(const std::string_view message) {
+    ThreadLog& log = ThisThread();
+    if (!log.scheduleWrite) {
+        spdlog::memory_buf_t line;
+        log.Format(message, line);
+        TheOutput().Write(std::string_view(line.data(), line.size()));
         return;
     }
-    fmt::memory_buffer line;
-    line.append(message);
-    line.push_back('\n');
-    TheLogger().logger->info(std::string_view(line.data(), line.size()));
+    log.Format(message, log.kept);
+    if (log.kept.size() >= MaxKeptBytes) {
+        WriteKept();
+    } else if (!log.writeScheduled) {
+        log.writeScheduled = true;
+        log.scheduleWrite();
+    }
 }
 
-void Flush() {
-    Logger& logger = TheLogger();
-    const std::uint64_t seen = logger.sink->Flushes();
-    logger.logger->flush();
-    logger.sink->WaitForFlushAfter(seen);
+void KeepLinesOnThisThread(std::function<void()> scheduleWrite) {
+    WriteKept();
+    ThisThread().scheduleWrite = std::move(scheduleWrite);
 }
 
-void Fatal(std::string_view message) {
+void WriteKept() {
+    ThreadLog& log = ThisThread();
+    log.writeScheduled = false;
+    if (log.kept.size() == 0) return;
+    TheOutput().Write(std::string_view(log.kept.data(), log.kept.size()));
+    log.kept.clear();
+}
+
+void Fatal(const std::string_view message) {
+    WriteKept();
+    ThisThread().scheduleWrite = nullptr;
     Print(message);
-    Flush();
     std::_Exit(1);
 }
 
 void RedirectOutput(std::function<void(std::string_view)> write) {
-    Flush();
-    TheLogger().sink->SetOutput(std::move(write));
+    WriteKept();
+    TheOutput().Redirect(std::move(write));
 }
 
 }  // namespace logging

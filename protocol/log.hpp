@@ -1,8 +1,11 @@
 #pragma once
 // The process-wide logger of both programs: each line is the local date and
 // time, a space and the message, with a newline added when the message has
-// none. Lines from any thread are written whole; the writing itself happens
-// on a background thread, so a caller only formats and queues its line.
+// none. Lines from any thread are written whole and never interleave.
+//
+// An event-loop thread may keep its lines and write them together once the
+// work in front of it is done, so a busy server pays one write for many lines
+// and never waits for the log before it passes a command on.
 
 #include <functional>
 #include <string_view>
@@ -20,7 +23,7 @@ void Printf(fmt::format_string<Args...> format, Args&&... args) {
     Print(std::string_view(line.data(), line.size()));
 }
 
-// Writes the line, waits until everything logged so far is out, and ends the
+// Writes the line after whatever this thread still keeps, and ends the
 // process with status 1.
 [[noreturn]] void Fatal(std::string_view message);
 
@@ -29,8 +32,13 @@ template <class... Args>
     Fatal(fmt::format(format, std::forward<Args>(args)...));
 }
 
-// Waits until every line logged before the call has been handed to the output.
-void Flush();
+// From now on this thread keeps its lines. The first line kept calls
+// `scheduleWrite`, which must make WriteKept run on this thread soon: an
+// event loop posts it behind the work it already has.
+void KeepLinesOnThisThread(std::function<void()> scheduleWrite);
+
+// Writes the lines this thread has kept.
+void WriteKept();
 
 // Sends the log to `write` instead of standard error (tests read it this way).
 // An empty function restores standard error.

@@ -2,7 +2,7 @@
 
 namespace protocol {
 
-MessageReader::MessageReader(const Side side) : side_(side), current_(MessagePlayerTeleport{}) {}
+MessageReader::MessageReader(const Side side) : side_(side) {}
 
 void MessageReader::Feed(const std::span<const std::uint8_t> input, MessageSink& sink) {
     std::size_t pos = 0;

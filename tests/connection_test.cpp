@@ -189,6 +189,7 @@ TEST_F(ConnectionTest, RecordThatFailsToDecodeDropsOnlyItsOwnMessage) {
     ASSERT_TRUE(other->SendBytes(std::string("t\xFC\x40\x00\x00\x00r", 7)));
     ASSERT_TRUE(WaitUntil([&] { std::lock_guard lock(mutex); return !seen.empty(); }));
     EXPECT_EQ(seen, std::vector<NetworkMessage>{'r'});
+    ASSERT_TRUE(log.WaitFor("invalid message length"));
     EXPECT_EQ(log.Count("invalid message length"), 1u);
 }
 
@@ -202,6 +203,7 @@ TEST_F(ConnectionTest, ClientRoleLogsEachReceivedRecordAndNoSends) {
     ASSERT_TRUE(WaitUntil([&] { return messages == 1; }));
     client->SendData(protocol::MsgTeleport, MessagePlayerTeleport{1, 1});
     EXPECT_EQ(other->Receive()->Code, protocol::MsgTeleport);
+    ASSERT_TRUE(log.WaitFor("{96 1248}"));
     const std::vector<std::string> expected{"Received: t", "{96 1248}"};
     EXPECT_EQ(log.Messages(), expected);
 }

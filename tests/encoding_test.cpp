@@ -88,24 +88,24 @@ Bytes String(const std::string_view text) { return Cat({Unsigned(text.size()), T
 
 Bytes Message(const Bytes& body) { return Cat({Unsigned(body.size()), body}); }
 
-struct FieldSpec {
+struct DescribedField {
     std::string Name;
     std::int64_t Kind;
 };
 
-Bytes DefinitionBody(const std::int64_t id, const std::string_view name, const std::vector<FieldSpec>& fields) {
+Bytes DefinitionBody(const std::int64_t id, const std::string_view name, const std::vector<DescribedField>& fields) {
     Bytes body = Cat({Signed(-id), Hex("03 01 01"), String(name), Hex("01"), Signed(id), Hex("00")});
     if (!fields.empty()) body = Cat({body, Hex("01"), Unsigned(fields.size())});
-    for (const FieldSpec& field : fields) body = Cat({body, Hex("01"), String(field.Name), Hex("01"), Signed(field.Kind), Hex("00")});
+    for (const DescribedField& field : fields) body = Cat({body, Hex("01"), String(field.Name), Hex("01"), Signed(field.Kind), Hex("00")});
     return Cat({body, Hex("00 00")});
 }
 
-Bytes Definition(const std::int64_t id, const std::string_view name, const std::vector<FieldSpec>& fields) {
+Bytes Definition(const std::int64_t id, const std::string_view name, const std::vector<DescribedField>& fields) {
     return Message(DefinitionBody(id, name, fields));
 }
 
-const std::vector<FieldSpec> TeleportFields = {{"X", 4}, {"Y", 4}};
-const std::vector<FieldSpec> GameStartFields = {{"MyClientId", 2}, {"MyTexture", 6},     {"MyPosX", 4},    {"MyPosY", 4},
+const std::vector<DescribedField> TeleportFields = {{"X", 4}, {"Y", 4}};
+const std::vector<DescribedField> GameStartFields = {{"MyClientId", 2}, {"MyTexture", 6},     {"MyPosX", 4},    {"MyPosY", 4},
                                                 {"EnemyClientId", 2}, {"EnemyTexture", 6}, {"EnemyPosX", 4}, {"EnemyPosY", 4}};
 
 // A value message: the id, then (delta, value) pairs, then the closing 0.
@@ -528,7 +528,7 @@ TEST(Decoder, MatchesFieldsByNameWhateverTheDescription) {
     struct Case {
         std::string Name;
         std::string TypeName;
-        std::vector<FieldSpec> Fields;
+        std::vector<DescribedField> Fields;
         std::vector<std::pair<std::uint64_t, Bytes>> Values;
         MessagePlayerTeleport Want;
     };
@@ -568,7 +568,7 @@ TEST(Decoder, MatchesFieldsByNameWhateverTheDescription) {
 TEST(Decoder, FailedValueMessageIsConsumedWhole) {
     struct Case {
         std::string Name;
-        std::vector<FieldSpec> Fields;
+        std::vector<DescribedField> Fields;
         Bytes Message;
         std::string Error;
     };
@@ -646,6 +646,27 @@ TEST(Decoder, FailedDefinitionEndsTheDecodeThere) {
         EXPECT_EQ(next.Status, DecodeStatus::Done) << c.Name << ": the first definition is kept";
         EXPECT_EQ(std::get<MessagePlayerTeleport>(next.Target).X, 96) << c.Name;
     }
+}
+
+// Definitions stay for the stream's life, so a peer that keeps sending new
+// ones meets a cap (1 MiB of definition bodies) instead of growing the
+// decoder without bound.
+TEST(Decoder, CapsTheDefinitionsItKeeps) {
+    RecordDecoder decoder;
+    const std::string name(60000, 'N');
+    std::string error;
+    std::int64_t id = 100;
+    for (; id < 200 && error.empty(); ++id) {
+        const Bytes definition = Definition(id, name, TeleportFields);
+        const Decoded decoded = DecodeOnce(decoder, definition, MessagePlayerTeleport{});
+        error = decoded.Error;
+        if (!error.empty()) {
+            EXPECT_EQ(decoded.Consumed, definition.size());
+        }
+    }
+    EXPECT_EQ(error, "too many type definitions");
+    EXPECT_EQ(id - 100, 18) << "1 MiB holds 17 such definitions";
+    EXPECT_EQ(DecodeOnce(decoder, Value(100, {{1, Double(3)}}), MessagePlayerTeleport{}).Status, DecodeStatus::Done);
 }
 
 TEST(Decoder, RefusesAMessageLengthOf2To30BeforeAnyBodyByte) {

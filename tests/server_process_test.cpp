@@ -54,6 +54,15 @@ public:
         return std::nullopt;
     }
 
+    // The messages of the log's lines, without their timestamps.
+    std::vector<std::string> Messages() const {
+        const std::string log = Log();
+        const std::regex line(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} (.*)\n)");
+        std::vector<std::string> messages;
+        for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) messages.push_back((*it)[1]);
+        return messages;
+    }
+
     std::string Log() const {
         std::ifstream file(logPath_);
         std::stringstream text;
@@ -121,15 +130,19 @@ TEST(ServerProcessTest, FreshServerSendsTheFirstPlayerItsStartRecordByteForByte)
     // The relay logs every command it passes on.
     ASSERT_TRUE(first->Send(protocol::MsgMoveRight));
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(second->Receive().has_value());  // start record, then the step
-    const std::string log = server.Log();
-    const std::regex line(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} (.*)\n)");
+    // The server writes its lines once it has passed the command on.
+    const std::vector<std::string> relayed{"Command: r", "(Game) Received player message: r"};
     std::vector<std::string> messages;
-    for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) messages.push_back((*it)[1]);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    do {
+        std::this_thread::sleep_for(10ms);
+        messages = server.Messages();
+    } while (std::search(messages.begin(), messages.end(), relayed.begin(), relayed.end()) == messages.end() &&
+             std::chrono::steady_clock::now() < deadline);
+    EXPECT_NE(std::search(messages.begin(), messages.end(), relayed.begin(), relayed.end()), messages.end());
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "StartNewGame()"), 1);
     EXPECT_EQ(std::count(messages.begin(), messages.end(),
                          "sendData: &{1 data/player1.png 1248 32 0 data/player2.png 32 1248}"), 1);
-    const std::vector<std::string> relayed{"Command: r", "(Game) Received player message: r"};
-    EXPECT_NE(std::search(messages.begin(), messages.end(), relayed.begin(), relayed.end()), messages.end());
 }
 
 TEST(ServerProcessTest, SecondServerOnTheSamePortExitsWithStatusOne) {

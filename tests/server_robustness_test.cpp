@@ -85,7 +85,7 @@ TEST_F(RobustnessTest, TruncatedRecordsAndHugeLengthPrefixes) {
         EXPECT_EQ(left->Code, protocol::MsgOpponentLeft);
         ExpectBystanderServed();
     }
-    EXPECT_GE(log.Count("invalid message length"), 1u);
+    EXPECT_TRUE(log.WaitFor("invalid message length"));
 }
 
 TEST_F(RobustnessTest, LengthOfTwoToTheThirtyFailsAndTheNextByteIsACommand) {
@@ -96,6 +96,7 @@ TEST_F(RobustnessTest, LengthOfTwoToTheThirtyFailsAndTheNextByteIsACommand) {
     const auto next = victim->Receive();
     ASSERT_TRUE(next.has_value());
     EXPECT_EQ(next->Code, protocol::MsgMoveRight);
+    ASSERT_TRUE(log.WaitFor("invalid message length"));
     EXPECT_EQ(log.Count("invalid message length"), 1u);
 }
 

@@ -24,9 +24,10 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    // Every line so far, as written: timestamp, space, message.
+    // Every line written so far: timestamp, space, message. Server threads
+    // write theirs once their current work is done, so a test waits for a
+    // line it expects before it counts.
     std::vector<std::string> RawLines() {
-        logging::Flush();
         std::lock_guard lock(mutex);
         return lines;
     }
