@@ -13,53 +13,13 @@
 #include <vector>
 
 #include "protocol/encoding.hpp"
+#include "tests/support/wire_bytes.hpp"
 
 namespace {
 
 using protocol::Bytes;
 
-Bytes Hex(const std::string_view text) {
-    Bytes bytes;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 3) {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
-    }
-    return bytes;
-}
-
-Bytes Text(const std::string_view text) { return Bytes(text.begin(), text.end()); }
-
-Bytes Cat(const std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-Bytes Unsigned(const std::uint64_t value) {
-    if (value < 0x80) return {static_cast<std::uint8_t>(value)};
-    Bytes bytes;
-    for (std::uint64_t v = value; v != 0; v >>= 8) bytes.insert(bytes.begin(), static_cast<std::uint8_t>(v));
-    bytes.insert(bytes.begin(), static_cast<std::uint8_t>(256 - bytes.size()));
-    return bytes;
-}
-
-Bytes Signed(const std::int64_t value) {
-    const auto u = static_cast<std::uint64_t>(value);
-    return Unsigned(value < 0 ? (~u << 1) | 1 : u << 1);
-}
-
-Bytes String(const std::string_view text) { return Cat({Unsigned(text.size()), Text(text)}); }
-
-Bytes Message(const Bytes& body) { return Cat({Unsigned(body.size()), body}); }
-
-Bytes DefinitionBody(const std::int64_t id, const std::string_view name,
-                     const std::vector<std::pair<std::string, std::int64_t>>& fields) {
-    Bytes body = Cat({Signed(-id), Hex("03 01 01 "), String(name), Hex("01 "), Signed(id), Hex("00 ")});
-    if (!fields.empty()) body = Cat({body, Hex("01 "), Unsigned(fields.size())});
-    for (const auto& [field, kind] : fields) body = Cat({body, Hex("01 "), String(field), Hex("01 "), Signed(kind), Hex("00 ")});
-    return Cat({body, Hex("00 00 ")});
-}
-
-const std::vector<std::pair<std::string, std::int64_t>> TeleportFields = {{"X", 4}, {"Y", 4}};
+using namespace wire_bytes;
 
 // Mode byte of the receive fuzzer: bit 0 client, bits 1-2 the OnCommand
 // policy, bits 3-7 the split.

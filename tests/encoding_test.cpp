@@ -1,4 +1,5 @@
 #include "protocol/encoding.hpp"
+#include "tests/support/wire_bytes.hpp"
 
 #include <atomic>
 #include <cfloat>
@@ -44,76 +45,7 @@ using protocol::MessagePlayerTeleport;
 using protocol::Record;
 using protocol::RecordDecoder;
 using protocol::RecordEncoder;
-
-// ---- Wire bytes written by hand, independent of the encoder ---------------
-
-Bytes Hex(const std::string_view text) {
-    Bytes bytes;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == ' ') continue;
-        bytes.push_back(static_cast<std::uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
-        ++i;
-    }
-    return bytes;
-}
-
-Bytes Text(const std::string_view text) { return Bytes(text.begin(), text.end()); }
-
-Bytes Cat(const std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-Bytes Unsigned(const std::uint64_t value) {
-    if (value < 0x80) return {static_cast<std::uint8_t>(value)};
-    Bytes bytes;
-    for (std::uint64_t v = value; v != 0; v >>= 8) bytes.insert(bytes.begin(), static_cast<std::uint8_t>(v));
-    bytes.insert(bytes.begin(), static_cast<std::uint8_t>(256 - bytes.size()));
-    return bytes;
-}
-
-Bytes Signed(const std::int64_t value) {
-    const auto u = static_cast<std::uint64_t>(value);
-    return Unsigned(value < 0 ? (~u << 1) | 1 : u << 1);
-}
-
-Bytes Double(const double value) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return Unsigned(__builtin_bswap64(bits));
-}
-
-Bytes String(const std::string_view text) { return Cat({Unsigned(text.size()), Text(text)}); }
-
-Bytes Message(const Bytes& body) { return Cat({Unsigned(body.size()), body}); }
-
-struct DescribedField {
-    std::string Name;
-    std::int64_t Kind;
-};
-
-Bytes DefinitionBody(const std::int64_t id, const std::string_view name, const std::vector<DescribedField>& fields) {
-    Bytes body = Cat({Signed(-id), Hex("03 01 01"), String(name), Hex("01"), Signed(id), Hex("00")});
-    if (!fields.empty()) body = Cat({body, Hex("01"), Unsigned(fields.size())});
-    for (const DescribedField& field : fields) body = Cat({body, Hex("01"), String(field.Name), Hex("01"), Signed(field.Kind), Hex("00")});
-    return Cat({body, Hex("00 00")});
-}
-
-Bytes Definition(const std::int64_t id, const std::string_view name, const std::vector<DescribedField>& fields) {
-    return Message(DefinitionBody(id, name, fields));
-}
-
-const std::vector<DescribedField> TeleportFields = {{"X", 4}, {"Y", 4}};
-const std::vector<DescribedField> GameStartFields = {{"MyClientId", 2}, {"MyTexture", 6},     {"MyPosX", 4},    {"MyPosY", 4},
-                                                {"EnemyClientId", 2}, {"EnemyTexture", 6}, {"EnemyPosX", 4}, {"EnemyPosY", 4}};
-
-// A value message: the id, then (delta, value) pairs, then the closing 0.
-Bytes Value(const std::int64_t id, const std::vector<std::pair<std::uint64_t, Bytes>>& fields) {
-    Bytes body = Signed(id);
-    for (const auto& [delta, value] : fields) body = Cat({body, Unsigned(delta), value});
-    return Message(Cat({body, Hex("00")}));
-}
+using namespace wire_bytes;
 
 std::string Dump(const Bytes& bytes) {
     std::string text;

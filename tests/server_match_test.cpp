@@ -4,6 +4,7 @@
 
 #include "protocol/messages.hpp"
 #include "support/server_fixture.hpp"
+#include "tests/support/wire_bytes.hpp"
 
 namespace {
 
@@ -57,18 +58,10 @@ TEST_F(MatchTest, RelaysEveryListedCodeAndNothingElse) {
 TEST_F(MatchTest, ForwardedRecordsAreEncodedAnewOnTheReceiversStream) {
     auto [first, second] = ConnectPair();
     // A sender that numbers its types differently and describes the fields
-    // in another order: "t", a definition of type 100 as {Y float, X float},
-    // then the value Y=2, X=1.
-    const std::uint8_t bytes[] = {
-        't',
-        0x2F, 0xFF, 0xC7, 0x03, 0x01, 0x01, 0x15, 'M', 'e', 's', 's', 'a', 'g', 'e', 'P', 'l', 'a', 'y', 'e', 'r',
-        'T', 'e', 'l', 'e', 'p', 'o', 'r', 't', 0x01, 0xFF, 0xC8, 0x00, 0x01, 0x02,
-        0x01, 0x01, 'Y', 0x01, 0x08, 0x00,
-        0x01, 0x01, 'X', 0x01, 0x08, 0x00,
-        0x00, 0x00,
-        0x09, 0xFF, 0xC8, 0x01, 0x40, 0x01, 0xFE, 0xF0, 0x3F, 0x00,
-    };
-    ASSERT_TRUE(first->SendBytes(std::span(bytes)));
+    // in another order: type 100 as {Y float, X float}, then Y=2, X=1.
+    using namespace wire_bytes;
+    ASSERT_TRUE(first->SendBytes(Cat({Text("t"), Definition(100, "MessagePlayerTeleport", {{"Y", 4}, {"X", 4}}),
+                                      Value(100, {{1, Hex("40")}, {1, Hex("FE F0 3F")}})})));
     const auto received = second->Receive();
     ASSERT_TRUE(received.has_value());
     ASSERT_TRUE(received->Data.has_value()) << second->lastError;

@@ -16,6 +16,7 @@
 
 #include "protocol/messages.hpp"
 #include "support/wire_peer.hpp"
+#include "tests/support/wire_bytes.hpp"
 
 namespace {
 
@@ -87,31 +88,6 @@ std::unique_ptr<WirePeer> ConnectWhenListening() {
     return nullptr;
 }
 
-void AppendString(std::string& bytes, std::string_view text) {
-    bytes.push_back(static_cast<char>(text.size()));
-    bytes.append(text);
-}
-
-// The definition of MessageGameStart as type 65, as it opens a fresh stream.
-std::string StartRecordDefinition() {
-    std::string body("\xFF\x81\x03\x01\x01", 5);
-    AppendString(body, "MessageGameStart");
-    body.append("\x01\xFF\x82\x00\x01\x08", 6);
-    const std::pair<std::string_view, char> fields[] = {
-        {"MyClientId", 4},    {"MyTexture", 12},    {"MyPosX", 8},    {"MyPosY", 8},
-        {"EnemyClientId", 4}, {"EnemyTexture", 12}, {"EnemyPosX", 8}, {"EnemyPosY", 8},
-    };
-    for (const auto& [name, kind] : fields) {
-        body.push_back('\x01');
-        AppendString(body, name);
-        body.push_back('\x01');
-        body.push_back(kind);
-        body.push_back('\x00');
-    }
-    body.append(2, '\x00');
-    return std::string("\xFF", 1) + static_cast<char>(body.size()) + body;
-}
-
 TEST(ServerProcessTest, FreshServerSendsTheFirstPlayerItsStartRecordByteForByte) {
     ServerProcess server(::testing::TempDir() + "server_first.log");
     ASSERT_TRUE(server.spawned);
@@ -120,12 +96,14 @@ TEST(ServerProcessTest, FreshServerSendsTheFirstPlayerItsStartRecordByteForByte)
     auto second = std::make_unique<WirePeer>(protocol::Port);
     ASSERT_TRUE(second->Connected());
 
-    const std::string value =
-        std::string("\x3B\xFF\x82\x01\x02\x01\x10", 7) + "data/player1.png" +
-        std::string("\x01\xFD\x80\x93\x40\x01\xFE\x40\x40\x02\x10", 11) + "data/player2.png" +
-        std::string("\x01\xFE\x40\x40\x01\xFD\x80\x93\x40\x00", 10);
-    const std::string expected = "1" + StartRecordDefinition() + value;
-    EXPECT_EQ(first->ReceiveRaw(expected.size()), expected);
+    // The definition of MessageGameStart as type 65 opens the stream; its
+    // value message follows.
+    using namespace wire_bytes;
+    const Bytes expected = Cat({Text("1"), Definition(65, "MessageGameStart", GameStartFields),
+                                Hex("3B FF 82 01 02 01 10"), Text("data/player1.png"),
+                                Hex("01 FD 80 93 40 01 FE 40 40 02 10"), Text("data/player2.png"),
+                                Hex("01 FE 40 40 01 FD 80 93 40 00")});
+    EXPECT_EQ(first->ReceiveRaw(expected.size()), std::string(expected.begin(), expected.end()));
 
     // The relay logs every command it passes on.
     ASSERT_TRUE(first->Send(protocol::MsgMoveRight));
