@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 #include <asio/post.hpp>
 #include <asio/write.hpp>
@@ -50,20 +51,27 @@ std::shared_ptr<const Client::Handlers> Client::currentHandlers() const {
     return handlers;
 }
 
+// The handlers being replaced are released after the lock: they may hold the
+// last reference to a match.
 void Client::SetDisconnectHandler(DisconnectHandler handler) {
-    std::lock_guard lock(handlersMutex);
-    handlers = std::make_shared<const Handlers>(Handlers{std::move(handler), handlers->messageHandler});
+    std::shared_ptr<const Handlers> previous;
+    const std::lock_guard lock(handlersMutex);
+    previous = std::exchange(handlers, std::make_shared<const Handlers>(
+                                           Handlers{std::move(handler), handlers->messageHandler}));
 }
 
 void Client::SetMessageHandler(MessageHandler handler) {
-    std::lock_guard lock(handlersMutex);
-    handlers = std::make_shared<const Handlers>(Handlers{handlers->disconnectHandler, std::move(handler)});
+    std::shared_ptr<const Handlers> previous;
+    const std::lock_guard lock(handlersMutex);
+    previous = std::exchange(handlers, std::make_shared<const Handlers>(
+                                           Handlers{handlers->disconnectHandler, std::move(handler)}));
 }
 
 void Client::SetHandlers(DisconnectHandler onDisconnect, MessageHandler onMessage) {
-    auto replacement = std::make_shared<const Handlers>(Handlers{std::move(onDisconnect), std::move(onMessage)});
-    std::lock_guard lock(handlersMutex);
-    handlers = std::move(replacement);
+    std::shared_ptr<const Handlers> previous;
+    const std::lock_guard lock(handlersMutex);
+    previous = std::exchange(handlers, std::make_shared<const Handlers>(
+                                           Handlers{std::move(onDisconnect), std::move(onMessage)}));
 }
 
 // ---- Reading -----------------------------------------------------------
