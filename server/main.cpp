@@ -3,6 +3,7 @@
 
 #include <sys/resource.h>
 
+#include <csignal>
 #include <memory>
 #include <thread>
 
@@ -25,6 +26,9 @@ void RaiseOpenFileLimit() {
 
 int main() {
     RaiseOpenFileLimit();
+    // A log reader that goes away must not end the server: a failed write to
+    // standard error is simply lost.
+    std::signal(SIGPIPE, SIG_IGN);
 
     protocol::IoThreads threads(std::thread::hardware_concurrency());
     const auto lobby = std::make_shared<server::Server>(threads);
