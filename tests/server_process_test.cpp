@@ -23,16 +23,20 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::WirePeer;
 
-// The server program running with its log going to a file.
+// The server program running with its log going to a file, or to a pipe.
 class ServerProcess {
 public:
     explicit ServerProcess(const std::string& logPath) : logPath_(logPath) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        char* const argv[] = {const_cast<char*>(SERVER_BINARY), nullptr};
-        spawned = posix_spawn(&pid, SERVER_BINARY, &actions, nullptr, argv, environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
+        spawn(actions);
+    }
+    explicit ServerProcess(const int logPipe) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, logPipe, STDERR_FILENO);
+        spawn(actions);
     }
     ~ServerProcess() {
         if (spawned && !exited) {
@@ -40,6 +44,15 @@ public:
             Wait(5s);
         }
     }
+
+private:
+    void spawn(posix_spawn_file_actions_t& actions) {
+        char* const argv[] = {const_cast<char*>(SERVER_BINARY), nullptr};
+        spawned = posix_spawn(&pid, SERVER_BINARY, &actions, nullptr, argv, environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+public:
 
     // The exit status, or nothing while it still runs after `timeout`.
     std::optional<int> Wait(std::chrono::milliseconds timeout) {
@@ -134,6 +147,29 @@ TEST(ServerProcessTest, SecondServerOnTheSamePortExitsWithStatusOne) {
     EXPECT_TRUE(std::regex_match(second.Log(), std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} listen tcp :46337: .+\n)")))
         << second.Log();
     EXPECT_FALSE(first.Wait(100ms).has_value()) << "the first server keeps running";
+}
+
+TEST(ServerProcessTest, KeepsServingWhenItsLogReaderGoesAway) {
+    int logPipe[2];
+    ASSERT_EQ(::pipe2(logPipe, O_CLOEXEC), 0);
+    ServerProcess server(logPipe[1]);
+    ASSERT_TRUE(server.spawned);
+    ::close(logPipe[1]);
+    ::close(logPipe[0]);
+
+    // Every command is logged into the broken pipe, and the relay goes on.
+    auto first = ConnectWhenListening();
+    ASSERT_TRUE(first);
+    auto second = std::make_unique<WirePeer>(protocol::Port);
+    ASSERT_EQ(first->Receive()->Code, protocol::MsgGameStart);
+    ASSERT_EQ(second->Receive()->Code, protocol::MsgGameStart);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(first->Send(protocol::MsgMoveDown));
+        const auto step = second->Receive();
+        ASSERT_TRUE(step.has_value()) << "the server died";
+        EXPECT_EQ(step->Code, protocol::MsgMoveDown);
+    }
+    EXPECT_FALSE(server.Wait(50ms).has_value());
 }
 
 }  // namespace
