@@ -208,4 +208,16 @@ TEST_F(ConnectionTest, ClientRoleLogsEachReceivedRecordAndNoSends) {
     EXPECT_EQ(log.Messages(), expected);
 }
 
+TEST_F(ConnectionTest, RecordTooLongToEncodeIsDroppedWithItsCommandByte) {
+    WirePeer* other = nullptr;
+    // The client side, which logs no sends: the server side would first log
+    // the whole gigabyte.
+    const auto client = Accept(other, protocol::ClientRole);
+    protocol::MessageGameStart huge;
+    huge.MyTexture.assign(std::size_t{1} << 30, 'x');  // a body of 2^30 bytes or more cannot be sent
+    client->SendData(protocol::MsgGameStart, huge);
+    client->Send(protocol::MsgMoveRight);
+    EXPECT_EQ(other->ReceiveRaw(1), "r") << "a stray command byte went out";
+}
+
 }  // namespace
