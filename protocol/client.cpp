@@ -160,13 +160,9 @@ void Client::Disconnect() {
 
 void Client::Send(const NetworkMessage msg) {
     std::lock_guard lock(sendMutex);
-    if (!beginSendLocked()) return;
+    if (broken) return;
     pending.push_back(msg);
     flushLocked();
-}
-
-bool Client::beginSendLocked() {
-    return !broken;
 }
 
 // Gives the queued bytes to the socket. With no write in flight they are sent

@@ -95,7 +95,6 @@ private:
     void OnRecordError(NetworkMessage code, const Error& error) override;
 
     // Send side, all under sendMutex.
-    bool beginSendLocked();
     template <class T>
     void sendRecordLocked(NetworkMessage msg, const T& data);
     void flushLocked();
@@ -129,7 +128,7 @@ private:
 template <class T>
 void Client::SendData(NetworkMessage msg, const T& data) {
     std::lock_guard lock(sendMutex);
-    if (!beginSendLocked()) return;
+    if (broken) return;
     if (role.LogsSends) logging::Printf("sendData: {}", data);
     sendRecordLocked(msg, data);
 }
@@ -137,7 +136,7 @@ void Client::SendData(NetworkMessage msg, const T& data) {
 template <class T>
 void Client::SendData(NetworkMessage msg, const std::shared_ptr<const T>& data) {
     std::lock_guard lock(sendMutex);
-    if (!beginSendLocked()) return;
+    if (broken) return;
     if (role.LogsSends) logging::Printf("sendData: {}", Ref<T>{*data});
     sendRecordLocked(msg, *data);
 }

@@ -1,5 +1,7 @@
 #include "protocol/io_threads.hpp"
 
+#include <algorithm>
+
 #include <asio/post.hpp>
 
 #include "protocol/log.hpp"

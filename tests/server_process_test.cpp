@@ -27,16 +27,15 @@ using testing_support::WirePeer;
 class ServerProcess {
 public:
     explicit ServerProcess(const std::string& logPath) : logPath_(logPath) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        spawn(actions);
+        spawn([&](posix_spawn_file_actions_t& actions) {
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0644);
+        });
     }
     explicit ServerProcess(const int logPipe) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, logPipe, STDERR_FILENO);
-        spawn(actions);
+        spawn([&](posix_spawn_file_actions_t& actions) {
+            posix_spawn_file_actions_adddup2(&actions, logPipe, STDERR_FILENO);
+        });
     }
     ~ServerProcess() {
         if (spawned && !exited) {
@@ -44,15 +43,6 @@ public:
             Wait(5s);
         }
     }
-
-private:
-    void spawn(posix_spawn_file_actions_t& actions) {
-        char* const argv[] = {const_cast<char*>(SERVER_BINARY), nullptr};
-        spawned = posix_spawn(&pid, SERVER_BINARY, &actions, nullptr, argv, environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-
-public:
 
     // The exit status, or nothing while it still runs after `timeout`.
     std::optional<int> Wait(std::chrono::milliseconds timeout) {
@@ -87,6 +77,17 @@ public:
     bool spawned = false;
 
 private:
+    // Starts the server with its standard error set up by `redirect`.
+    template <class Redirect>
+    void spawn(Redirect&& redirect) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        redirect(actions);
+        char* const argv[] = {const_cast<char*>(SERVER_BINARY), nullptr};
+        spawned = posix_spawn(&pid, SERVER_BINARY, &actions, nullptr, argv, environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
     std::string logPath_;
     pid_t pid = 0;
     bool exited = false;
