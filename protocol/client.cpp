@@ -121,6 +121,13 @@ void Client::readAvailable() {
     asio::post(connection.get_executor(), [self = shared_from_this()] { self->readAvailable(); });
 }
 
+void Client::Close() {
+    asio::post(connection.get_executor(), [self = shared_from_this()] {
+        asio::error_code ignored;
+        self->connection.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    });
+}
+
 void Client::endReading() {
     handleDisconnect();
     Disconnect();

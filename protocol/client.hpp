@@ -64,6 +64,11 @@ public:
     // and then the socket is closed.
     void Read();
 
+    // Ends the connection from this side: the reader sees the stream end,
+    // runs the disconnect handler and closes the socket, and the peer learns
+    // of it at once. May be called from any thread.
+    void Close();
+
     // Queue one message and return at once. Messages leave in the order in
     // which they were handed over.
     void Send(NetworkMessage msg);
