@@ -149,10 +149,13 @@ public:
     bool currentWordChanged = true;
     bool currentTargetWordsChanged = false;
 
-private:
     // ---- Windowed shell ----
     void run();
+    // Opens the three fonts and makes the fixed texts, once the renderer exists.
+    void createTexts();
     void frame(std::uint32_t deltaTicks);
+    // Clears the canvas and draws the screen of the current state.
+    void render();
     void handleInput();
     void handleKeyDown(const KeyPress& key);
     void handleMenuKeyDown(const KeyPress& key);

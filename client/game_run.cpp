@@ -33,11 +33,7 @@ void Game::run() {
     if (renderer == nullptr) Abort(SDL_GetError());
     SDL_RenderSetLogicalSize(renderer, CanvasWidth, CanvasHeight);
 
-    insertModeFont = OpenFontOrAbort(16);
-    endScreenFont = OpenFontOrAbort(70);
-    menuItemFont = OpenFontOrAbort(60);
-    createWinLoseTextures();
-    createMenu();
+    createTexts();
 
     std::uint32_t previous = SDL_GetTicks();
     while (running) {
@@ -48,13 +44,25 @@ void Game::run() {
     shutdown();
 }
 
+void Game::createTexts() {
+    insertModeFont = OpenFontOrAbort(16);
+    endScreenFont = OpenFontOrAbort(70);
+    menuItemFont = OpenFontOrAbort(60);
+    createWinLoseTextures();
+    createMenu();
+}
+
 void Game::frame(const std::uint32_t deltaTicks) {
     handleInput();
     if (state == GameStatePlaying) updatePlayers(static_cast<float>(deltaTicks));
+    render();
+    SDL_RenderPresent(renderer);
+}
+
+void Game::render() {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     draw();
-    SDL_RenderPresent(renderer);
 }
 
 // Every SDL object goes before SDL2_ttf and SDL2 shut down.
