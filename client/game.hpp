@@ -151,6 +151,8 @@ public:
 
     // ---- Windowed shell ----
     void run();
+    // Starts SDL and opens the full-screen window and its renderer.
+    void openWindow();
     // Opens the three fonts and makes the fixed texts, once the renderer exists.
     void createTexts();
     void frame(std::uint32_t deltaTicks);

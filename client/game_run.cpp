@@ -23,16 +23,7 @@ void Game::run() {
     SeedRandom(static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count()));
-    SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC |
-             SDL_INIT_GAMECONTROLLER);
-    TTF_Init();
-    window = SDL_CreateWindow(std::string(WindowTitle).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 0,
-                              0, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    if (window == nullptr) Abort(SDL_GetError());
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer == nullptr) Abort(SDL_GetError());
-    SDL_RenderSetLogicalSize(renderer, CanvasWidth, CanvasHeight);
-
+    openWindow();
     createTexts();
 
     std::uint32_t previous = SDL_GetTicks();
@@ -42,6 +33,18 @@ void Game::run() {
         previous = now;
     }
     shutdown();
+}
+
+void Game::openWindow() {
+    SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC |
+             SDL_INIT_GAMECONTROLLER);
+    TTF_Init();
+    window = SDL_CreateWindow(std::string(WindowTitle).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 0,
+                              0, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (window == nullptr) Abort(SDL_GetError());
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer == nullptr) Abort(SDL_GetError());
+    SDL_RenderSetLogicalSize(renderer, CanvasWidth, CanvasHeight);
 }
 
 void Game::createTexts() {

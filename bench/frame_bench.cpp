@@ -1,0 +1,106 @@
+// Frames per second of a running match against the least any frame must do.
+// Needs a display: run it under Xvfb with a window manager (scripts/frame_bench).
+//
+// BM_BareFrame clears, copies the map picture and presents. BM_MatchFrame is
+// a whole frame of the game in a match with both players in view, the code
+// text shown and insert mode on with a target and typed text. Both report
+// frames per second; the match frame also reports heap allocations per frame.
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <benchmark/benchmark.h>
+
+#include "client/game.hpp"
+
+namespace {
+std::atomic<std::size_t> allocations{0};
+}  // namespace
+
+[[gnu::noinline]] void* operator new(const std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* const p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+client::Game* game = nullptr;
+
+void StartMatch(client::Game& g) {
+    // Both players in the middle rows, next to each other, so the target is in view.
+    const protocol::Record start =
+        protocol::MessageGameStart{1, "data/player1.png", 640, 480, 2, "data/player2.png", 768, 480};
+    g.client = std::make_shared<const client::Link>([](protocol::NetworkMessage, const protocol::Record*) {});
+    g.handleUserEvent(protocol::MsgGameStart, &start);
+    g.render();  // the first frame of a match makes the players and the code map
+    g.frame(16);
+    g.targetWords = {"vector", "lambda", "struct", "mutex", "socket", "pointer", ""};
+    g.handlePlayingKeyDown({SDLK_n, KMOD_NONE});
+    g.handlePlayingKeyDown({SDLK_i, KMOD_NONE});
+    g.handlePlayingKeyDown({SDLK_v, KMOD_NONE});
+    g.handlePlayingKeyDown({SDLK_e, KMOD_NONE});
+}
+
+void ReportFrames(benchmark::State& state) {
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_BareFrame(benchmark::State& state) {
+    SDL_Renderer* renderer = game->renderer;
+    SDL_Texture* map = game->mapTexture.get();
+    const SDL_Rect source{0, 0, client::CanvasWidth, client::CanvasHeight};
+    const SDL_Rect canvas{0, 0, client::CanvasWidth, client::CanvasHeight};
+    for (auto _ : state) {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, map, &source, &canvas);
+        SDL_RenderPresent(renderer);
+    }
+    ReportFrames(state);
+}
+
+// Argument 0 hides the code text, to show what the overlay costs.
+void BM_MatchFrame(benchmark::State& state) {
+    game->showTheCode = state.range(0) != 0;
+    std::uint32_t previous = SDL_GetTicks();
+    std::size_t inLoop = 0;
+    for (auto _ : state) {
+        const std::size_t before = allocations.load(std::memory_order_relaxed);
+        const std::uint32_t now = SDL_GetTicks();
+        game->frame(now - previous);
+        previous = now;
+        inLoop += allocations.load(std::memory_order_relaxed) - before;
+    }
+    ReportFrames(state);
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(inLoop), benchmark::Counter::kAvgIterations);
+    if (game->mode != client::GameModeInsert || game->currentTarget == nullptr) {
+        state.SkipWithError("the match left insert mode or lost its target");
+    }
+}
+
+BENCHMARK(BM_BareFrame)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_MatchFrame)->ArgName("code")->Arg(1)->Arg(0)->UseRealTime()->MinTime(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (chdir(SOURCE_DIR) != 0) return 1;
+    benchmark::Initialize(&argc, argv);
+    static client::Game theGame;
+    game = &theGame;
+    game->openWindow();
+    game->createTexts();
+    StartMatch(*game);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
