@@ -19,7 +19,9 @@ int main(int argc, char** argv) {
     // A server that goes away must not end the game: a failed send is dropped.
     std::signal(SIGPIPE, SIG_IGN);
 
-    static client::Game game;
+    // Local, so the game and its link are gone before the link's thread
+    // stops at exit.
+    client::Game game;
     if (!options->Connect.empty()) {
         game.Connect(options->Connect);
     } else {
