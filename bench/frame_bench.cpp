@@ -6,6 +6,7 @@
 // text shown and insert mode on with a target and typed text. Both report
 // frames per second; the match frame also reports heap allocations per frame.
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -49,8 +50,20 @@ void StartMatch(client::Game& g) {
     g.handlePlayingKeyDown({SDLK_e, KMOD_NONE});
 }
 
-void ReportFrames(benchmark::State& state) {
+// CPU time of every thread of the process (the renderer's own threads
+// included), in milliseconds.
+double ProcessCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Frames per second, and the CPU time each frame costs the process, which a
+// busy machine disturbs less than the rate.
+void ReportFrames(benchmark::State& state, const double cpuMsBefore) {
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["cpu_ms_per_frame"] =
+        benchmark::Counter(ProcessCpuMs() - cpuMsBefore, benchmark::Counter::kAvgIterations);
 }
 
 void BM_BareFrame(benchmark::State& state) {
@@ -58,13 +71,14 @@ void BM_BareFrame(benchmark::State& state) {
     SDL_Texture* map = game->mapTexture.get();
     const SDL_Rect source{0, 0, client::CanvasWidth, client::CanvasHeight};
     const SDL_Rect canvas{0, 0, client::CanvasWidth, client::CanvasHeight};
+    const double cpuMsBefore = ProcessCpuMs();
     for (auto _ : state) {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, map, &source, &canvas);
         SDL_RenderPresent(renderer);
     }
-    ReportFrames(state);
+    ReportFrames(state, cpuMsBefore);
 }
 
 // Argument 0 hides the code text, to show what the overlay costs.
@@ -72,6 +86,7 @@ void BM_MatchFrame(benchmark::State& state) {
     game->showTheCode = state.range(0) != 0;
     std::uint32_t previous = SDL_GetTicks();
     std::size_t inLoop = 0;
+    const double cpuMsBefore = ProcessCpuMs();
     for (auto _ : state) {
         const std::size_t before = allocations.load(std::memory_order_relaxed);
         const std::uint32_t now = SDL_GetTicks();
@@ -79,7 +94,7 @@ void BM_MatchFrame(benchmark::State& state) {
         previous = now;
         inLoop += allocations.load(std::memory_order_relaxed) - before;
     }
-    ReportFrames(state);
+    ReportFrames(state, cpuMsBefore);
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(inLoop), benchmark::Counter::kAvgIterations);
     if (game->mode != client::GameModeInsert || game->currentTarget == nullptr) {

@@ -20,6 +20,7 @@
 #include <SDL2/SDL_keycode.h>
 
 #include "client/link.hpp"
+#include "client/map_with_code.hpp"
 #include "client/pixels.hpp"
 #include "client/player.hpp"
 #include "client/thecode.hpp"
@@ -145,6 +146,8 @@ public:
     TTF_Font* menuItemFont = nullptr;
     std::int64_t selectedMenuItem = 0;
 
+    // The map with the code text over it, for frames that show the code.
+    MapWithCode mapWithCode;
     // The typed text or the queue changed since they were last rendered.
     bool currentWordChanged = true;
     bool currentTargetWordsChanged = false;

@@ -59,13 +59,28 @@ void Game::drawPlaying() {
             mapTexture = TexturePtr(map, SDL_DestroyTexture);
         }
     }
-    if (mapTexture) {
+    createMissingPlayers([this](const std::string& path) { return LoadSprite(renderer, path); });
+    const bool targetMarked = currentTarget != nullptr && currentTarget->IsAlive();
+
+    // With the code shown, the map and the text come as one picture, and only
+    // what lies between them is drawn in layers.
+    Spots spots;
+    bool codeOverMap = false;
+    if (mapTexture && theCode && showTheCode) {
+        if (targetMarked) {
+            const ScreenPoint at = currentTarget->ScreenPosition(camera);
+            spots.Add(Rect{at.X, at.Y, CellSize, CellSize});
+        }
+        spots.Add(otherPlayer->DrawnArea(camera));
+        spots.Add(localPlayer->DrawnArea(camera));
+        codeOverMap = mapWithCode.DrawUnder(renderer, mapTexture.get(), *theCode, camera, spots);
+    }
+    if (mapTexture && !codeOverMap) {
         const SDL_Rect source{camera.X, camera.Y, camera.W, camera.H};
         const SDL_Rect canvas{0, 0, CanvasWidth, CanvasHeight};
         SDL_RenderCopy(renderer, mapTexture.get(), &source, &canvas);
     }
-    createMissingPlayers([this](const std::string& path) { return LoadSprite(renderer, path); });
-    if (currentTarget != nullptr && currentTarget->IsAlive()) {
+    if (targetMarked) {
         const ScreenPoint at = currentTarget->ScreenPosition(camera);
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer, 255, 0, 0, 128);
@@ -76,6 +91,8 @@ void Game::drawPlaying() {
     localPlayer->Draw(renderer, camera);
     if (!theCode) {
         theCode = NewTheCode(renderer);
+    } else if (codeOverMap) {
+        MapWithCode::DrawOver(renderer, *theCode, camera, spots);
     } else if (showTheCode) {
         theCode->Draw(renderer, camera);
     }

@@ -76,6 +76,7 @@ void Game::shutdown() {
     currentTarget = nullptr;
     theCode.reset();
     mapTexture.reset();
+    mapWithCode = MapWithCode{};
     for (TextTexture* text : {&winMsgTexture, &loseMsgTexture, &currentWordTexture, &currentTargetWordsTexture,
                               &nameTexture, &waitTexture, &menuStartTexture, &menuQuitTexture}) {
         *text = TextTexture{};

@@ -45,6 +45,12 @@ inline constexpr std::int32_t CanvasHeight = 720;
 inline constexpr std::int32_t CellSize = 64;     // a step, a sprite, a text row
 inline constexpr std::int32_t ColumnWidth = 32;  // one byte of a code line
 
+// The smallest rectangle holding both; an empty rectangle adds nothing.
+Rect Union(const Rect& a, const Rect& b);
+// What both share; empty (W or H 0) when nothing.
+Rect Intersection(const Rect& a, const Rect& b);
+inline bool IsEmpty(const Rect& r) { return r.W <= 0 || r.H <= 0; }
+
 // `value` truncated toward zero. NaN gives 0, and values beyond ±2^30 stop
 // there, so sums of a few pixels can never overflow.
 std::int32_t ToPixel(float value);

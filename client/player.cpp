@@ -120,12 +120,21 @@ void Player::Respawn(const client::Position& at) {
 }
 
 void Player::updateTeleportRect(const Camera& camera) {
+    teleportRect = nextTeleportRect(camera);
+}
+
+// Centred by the size the square had when it was last placed.
+Rect Player::nextTeleportRect(const Camera& camera) const {
     const ScreenPoint screen = ScreenPosition(camera);
-    // Centred by the size the square had when it was last placed.
-    teleportRect.X = screen.X + CellSize / 2 - teleportRect.W / 2;
-    teleportRect.Y = screen.Y + CellSize / 2 - teleportRect.H / 2;
-    teleportRect.W = ToPixel(teleportRectW);
-    teleportRect.H = ToPixel(teleportRectH);
+    return Rect{screen.X + CellSize / 2 - teleportRect.W / 2, screen.Y + CellSize / 2 - teleportRect.H / 2,
+                ToPixel(teleportRectW), ToPixel(teleportRectH)};
+}
+
+Rect Player::DrawnArea(const Camera& camera) const {
+    const ScreenPoint screen = ScreenPosition(camera);
+    Rect area{screen.X, screen.Y, CellSize, CellSize};
+    if (Flashing()) area = Union(area, nextTeleportRect(camera));
+    return area;
 }
 
 void Player::PlaceFlashUndrawn(const Camera& camera) {

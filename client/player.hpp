@@ -70,6 +70,10 @@ public:
     // reads the size the square was last placed with.
     void updateTeleportRect(const Camera& camera);
     void PlaceFlashUndrawn(const Camera& camera);
+    // Where updateTeleportRect will place the square for this camera.
+    Rect nextTeleportRect(const Camera& camera) const;
+    // Every screen pixel the next Draw may touch.
+    Rect DrawnArea(const Camera& camera) const;
 
     bool Flashing() const { return teleporting || dying; }
 

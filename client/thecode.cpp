@@ -87,6 +87,12 @@ std::int32_t TheCode::YOffset(const Camera& camera) {
     return static_cast<std::int32_t>(remainder == 0 ? 0 : (remainder > 0 ? CellSize - remainder : -remainder));
 }
 
+Rect TheCode::LineRect(const std::size_t i, const Camera& camera) const {
+    const client::Texture& line = textures[i];
+    return Rect{-camera.X, static_cast<std::int32_t>(i) * CellSize - camera.Y + YOffset(camera), line.Width,
+                line.Height};
+}
+
 std::int32_t findYPosInCode(const std::int32_t y) {
     const std::int64_t wide = y;
     std::int64_t rounded = wide / CellSize * CellSize;  // toward zero

@@ -41,6 +41,10 @@ public:
 
     // Draws every rendered line for the view. Windowed program only.
     void Draw(SDL_Renderer* renderer, const Camera& camera) const;
+    // Draws line i at (x, y + 64·i).
+    void DrawAt(SDL_Renderer* renderer, std::int32_t x, std::int32_t y) const;
+    // Where line i is drawn for the view, and how large.
+    Rect LineRect(std::size_t i, const Camera& camera) const;
 
     // How far the lines are drawn below their rows for this view.
     static std::int32_t YOffset(const Camera& camera);

@@ -37,11 +37,14 @@ std::unique_ptr<TheCode> NewTheCode(SDL_Renderer* renderer) {
 }
 
 void TheCode::Draw(SDL_Renderer* renderer, const Camera& camera) const {
-    const std::int32_t yOffset = YOffset(camera);
+    DrawAt(renderer, -camera.X, -camera.Y + YOffset(camera));
+}
+
+void TheCode::DrawAt(SDL_Renderer* renderer, const std::int32_t x, const std::int32_t y) const {
     for (std::size_t i = 0; i < textures.size(); ++i) {
         const client::Texture& line = textures[i];
         if (!line.Texture) continue;
-        const SDL_Rect at{-camera.X, static_cast<int>(i) * CellSize - camera.Y + yOffset, line.Width, line.Height};
+        const SDL_Rect at{x, y + static_cast<int>(i) * CellSize, line.Width, line.Height};
         SDL_RenderCopy(renderer, line.Texture.get(), nullptr, &at);
     }
 }
