@@ -46,6 +46,8 @@ public:
     // Blends the code text over the spots again.
     static void DrawOver(SDL_Renderer* renderer, const TheCode& code, const Camera& camera, const Spots& spots);
 
+    bool Composed() const { return composed != nullptr; }
+
 private:
     bool compose(SDL_Renderer* renderer, SDL_Texture* map, const TheCode& code, std::int32_t yOffset);
 
