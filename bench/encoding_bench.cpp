@@ -2,27 +2,10 @@
 // MessagePlayerTeleport per iteration on a stream that already carries the
 // type's definition.
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include <benchmark/benchmark.h>
 
+#include "bench/allocation_count.hpp"
 #include "protocol/encoding.hpp"
-
-namespace {
-std::atomic<std::size_t> allocations{0};
-}  // namespace
-
-// Every heap allocation of the program is counted, so a benchmark can report
-// how many fell inside its loop.
-[[gnu::noinline]] void* operator new(const std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* const p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -30,7 +13,7 @@ using protocol::Bytes;
 
 const protocol::MessagePlayerTeleport Teleport{96, 1248};
 
-std::size_t Allocations() { return allocations.load(std::memory_order_relaxed); }
+using bench::Allocations;
 
 // The allocations are counted inside the loop body only: the benchmark
 // framework itself allocates when it starts and stops a run.

@@ -9,27 +9,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <benchmark/benchmark.h>
 
+#include "bench/allocation_count.hpp"
 #include "client/game.hpp"
-
-namespace {
-std::atomic<std::size_t> allocations{0};
-}  // namespace
-
-[[gnu::noinline]] void* operator new(const std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* const p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -88,11 +73,11 @@ void BM_MatchFrame(benchmark::State& state) {
     std::size_t inLoop = 0;
     const double cpuMsBefore = ProcessCpuMs();
     for (auto _ : state) {
-        const std::size_t before = allocations.load(std::memory_order_relaxed);
+        const std::size_t before = bench::Allocations();
         const std::uint32_t now = SDL_GetTicks();
         game->frame(now - previous);
         previous = now;
-        inLoop += allocations.load(std::memory_order_relaxed) - before;
+        inLoop += bench::Allocations() - before;
     }
     ReportFrames(state, cpuMsBefore);
     state.counters["allocs_per_frame"] =
