@@ -7,6 +7,7 @@
 #include "client/abort.hpp"
 #include "client/data_files.hpp"
 #include "client/game.hpp"
+#include "client/screen_texts.hpp"
 #include "protocol/log.hpp"
 
 namespace client {
@@ -14,17 +15,7 @@ namespace {
 
 constexpr SDL_Color White{255, 255, 255, 255};
 
-constexpr std::string_view NameText = "VELLASTRINE";
-constexpr std::string_view WaitText = "Connecting, waiting for other player or problem occurred...";
-constexpr std::string_view StartSelected = "*Start*";
-constexpr std::string_view StartPlain = "Start";
-constexpr std::string_view QuitSelected = "*Quit*";
-constexpr std::string_view QuitPlain = "Quit";
-constexpr std::string_view WonText = "You won!";
-constexpr std::string_view LostText = "You lost!";
-
 }  // namespace
-
 
 void Game::createWinLoseTextures() {
     updateFontTexture(renderer, WonText, endScreenFont, winMsgTexture, White);
