@@ -1,0 +1,249 @@
+// A match as drawn by SDL's software renderer into a surface: the health
+// bar, the flash square, the target marker, the insert-mode bar, and the
+// order in which the layers cover one another.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "client/game.hpp"
+#include "client/player.hpp"
+#include "support/game_canvas.hpp"
+
+namespace {
+
+using client::Camera;
+using client::KeyPress;
+using client::Player;
+using testing_support::Black;
+using testing_support::Blend;
+using testing_support::GameCanvas;
+using testing_support::MapGrey;
+using testing_support::Near;
+using testing_support::Rgb;
+using testing_support::SolidTexture;
+using testing_support::White;
+
+constexpr Rgb Red{255, 0, 0};
+constexpr Rgb Green{0, 255, 0};
+constexpr Rgb Yellow{255, 255, 0};
+constexpr Rgb Blue{0, 0, 255};
+constexpr Rgb Magenta{255, 0, 255};
+constexpr Rgb Cyan{0, 255, 255};
+
+constexpr Camera TopOfMap{0, 0, client::CanvasWidth, client::CanvasHeight};
+
+class MatchDrawing : public GameCanvas {
+protected:
+    void Clear(const Rgb& colour) {
+        SDL_SetRenderDrawColor(game.renderer, static_cast<Uint8>(colour.R), static_cast<Uint8>(colour.G),
+                               static_cast<Uint8>(colour.B), 255);
+        SDL_RenderClear(game.renderer);
+    }
+
+    void Draw(Player& player, const Camera& camera = TopOfMap) {
+        player.Draw(game.renderer, camera);
+        SDL_RenderFlush(game.renderer);
+    }
+
+    // What the renderer makes of `colour` at opacity `alpha`, blended over
+    // the canvas at a spot where nothing else is drawn.
+    Rgb BlendedFill(const Rgb& colour, const int alpha, const SDL_Rect& spare) {
+        SDL_SetRenderDrawBlendMode(game.renderer, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(game.renderer, static_cast<Uint8>(colour.R), static_cast<Uint8>(colour.G),
+                               static_cast<Uint8>(colour.B), static_cast<Uint8>(alpha));
+        SDL_RenderFillRect(game.renderer, &spare);
+        SDL_RenderFlush(game.renderer);
+        return Pixel(spare.x, spare.y);
+    }
+
+    // A 64×64 sprite whose left half is `colour` and right half transparent.
+    client::SpriteTexture LeftHalfSprite(const Rgb& colour) {
+        return SolidTexture(game.renderer, client::CellSize, client::CellSize, colour, SDL_Rect{0, 0, 32, 64});
+    }
+};
+
+TEST_F(MatchDrawing, HealthBarColourAndWidthFollowHealth) {
+    struct Case {
+        const char* name;
+        std::int64_t health;
+        Rgb colour;
+        int width;
+    };
+    const Case cases[] = {
+        {"full", 100, Green, 62},   {"51 is green", 51, Green, 31},  {"50 is yellow", 50, Yellow, 31},
+        {"26 is yellow", 26, Yellow, 16}, {"25 is red", 25, Red, 15}, {"0 has no level", 0, Red, 0},
+        {"below 0 has no level", -30, Red, 0},
+    };
+    const Rgb background{0, 0, 100};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear(background);
+        Player player(false);  // no sprite: the bar alone
+        player.Position = {96, 96};  // top-left corner (64, 64)
+        player.health = c.health;
+        Draw(player);
+
+        // Black 64×8 at the corner, the level 6 high from (65, 65), the
+        // background around it.
+        int wrong = 0;
+        for (int y = 62; y < 74; ++y) {
+            for (int x = 62; x < 130; ++x) {
+                const bool inBar = x >= 64 && x < 128 && y >= 64 && y < 72;
+                const bool inLevel = x >= 65 && x < 65 + c.width && y >= 65 && y < 71;
+                const Rgb expected = inLevel ? c.colour : inBar ? Black : background;
+                if (Pixel(x, y) != expected && wrong++ == 0) {
+                    ADD_FAILURE() << "(" << x << ", " << y << ") is " << Pixel(x, y) << ", not " << expected;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "pixels wrong";
+    }
+}
+
+TEST_F(MatchDrawing, FlashSquareIsWhiteAtItsTruncatedAlphaOverWhatIsUnder) {
+    struct Case {
+        const char* name;
+        bool teleporting;
+        bool dying;
+        float alpha;
+        int opacity;
+    };
+    const Case cases[] = {
+        {"fresh flash", true, false, 255, 255},       {"fraction truncated", true, false, 200.9F, 200},
+        {"below 1 shows nothing", true, false, 0.6F, 0}, {"spent at 0", true, false, 0, 0},
+        {"spent below 0", true, false, -12.5F, 0},   {"death flash", false, true, 128.5F, 128},
+    };
+    const Rgb under{0, 0, 100};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear(under);
+        Player player(false);
+        player.Position = {96, 96};  // sprite corner (64, 64)
+        player.drawTexture = false;
+        player.teleporting = c.teleporting;
+        player.dying = c.dying;
+        player.teleportAlpha = c.alpha;
+        player.teleportRectW = player.teleportRectH = 64;
+        player.teleportRect = {0, 0, 64, 64};  // the full size, as the previous drawing left it
+        Draw(player);
+
+        const Rgb flash = BlendedFill(White, c.opacity, SDL_Rect{400, 400, 4, 4});
+        EXPECT_TRUE(Near(flash, Blend(White, c.opacity, under)));
+        EXPECT_EQ(Pixel(64, 64), flash);
+        EXPECT_EQ(Pixel(96, 96), flash);
+        EXPECT_EQ(Pixel(127, 127), flash);
+        EXPECT_EQ(Pixel(63, 96), under);
+        EXPECT_EQ(Pixel(128, 96), under);
+        EXPECT_EQ(Pixel(96, 128), under);
+    }
+}
+
+TEST_F(MatchDrawing, TargetMarkerIsHalfRedBeneathTheTargetsSprite) {
+    struct Case {
+        const char* name;
+        client::Position local;
+        client::Position target;
+        client::ScreenPoint corner;
+    };
+    const Case cases[] = {
+        {"view at the top", {960, 224}, {320, 224}, {288, 192}},
+        {"view scrolled down", {960, 700}, {320, 600}, {288, 196}},  // camera Y 372
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        game.localPlayer.reset();
+        game.otherPlayer.reset();
+        StartMatch(c.local, c.target, nullptr, LeftHalfSprite(Blue));
+        game.setTarget(game.otherPlayer.get());
+        Render();
+
+        const int x = c.corner.X;
+        const int y = c.corner.Y;
+        const Rgb marker = BlendedFill(Red, 128, SDL_Rect{1000, 100, 4, 4});
+        EXPECT_TRUE(Near(marker, Blend(Red, 128, MapGrey)));
+        EXPECT_EQ(Pixel(x + 48, y + 32), marker) << "through the sprite's transparent half";
+        EXPECT_EQ(Pixel(x + 63, y + 63), marker);
+        EXPECT_EQ(Pixel(x + 16, y + 32), Blue) << "the sprite covers the marker";
+        EXPECT_EQ(Pixel(x - 1, y + 32), MapGrey);
+        EXPECT_EQ(Pixel(x + 64, y + 32), MapGrey);
+        EXPECT_EQ(Pixel(x + 48, y - 1), MapGrey);
+        EXPECT_EQ(Pixel(x + 48, y + 64), MapGrey);
+
+        game.otherPlayer->alive = false;  // a dead target has no marker
+        Render();
+        EXPECT_EQ(Pixel(x + 48, y + 32), MapGrey);
+        game.setTarget(nullptr);
+    }
+}
+
+TEST_F(MatchDrawing, InsertModeBarShowsTheQueueAboveTheTypedText) {
+    StartMatch({640, 320}, {320, 320});
+    game.setTarget(game.otherPlayer.get());
+    for (const SDL_Keycode key : {SDLK_i, SDLK_q, SDLK_z}) game.handleKeyDown(KeyPress{key, KMOD_NONE});
+    ASSERT_EQ(game.mode, client::GameModeInsert);
+    ASSERT_EQ(game.currentWord, "qz");
+    Render();
+
+    EXPECT_EQ(Pixel(640, 679), MapGrey);
+    for (const auto& [x, y] : {std::pair{640, 680}, {1279, 680}, {1279, 719}, {640, 719}}) {
+        EXPECT_EQ(Pixel(x, y), Black) << "(" << x << ", " << y << ") in the bar";
+    }
+    std::string queue;
+    for (const std::string& word : game.currentTargetWords) queue += (queue.empty() ? "" : " ") + word;
+    ASSERT_EQ(game.currentTargetWords.size(), client::QueuedWords);
+    const auto typedText = RenderText(game.insertModeFont, "qz_");
+    const auto queueText = RenderText(game.insertModeFont, queue);
+    ASSERT_LE(typedText->h + queueText->h, 40) << "both lines fit the bar";
+    EXPECT_TRUE(ShowsText(typedText.get(), 0, 720 - typedText->h));
+    EXPECT_TRUE(ShowsText(queueText.get(), 0, 720 - typedText->h - queueText->h)) << queue;
+
+    // Back in normal mode the bar is gone.
+    game.handleKeyDown(KeyPress{SDLK_ESCAPE, KMOD_NONE});
+    Render();
+    EXPECT_EQ(Pixel(640, 700), MapGrey);
+}
+
+// Bottom to top: map picture, target marker, opponent, local player, code
+// text, insert-mode bar, end text. Each probe lies where two layers overlap.
+TEST_F(MatchDrawing, LayersCoverOneAnotherInOrder) {
+    // The local player pinned at (608, 328) by a camera at Y 32; the
+    // opponent at (592, 296), half covered by it.
+    StartMatch({640, 360}, {624, 360}, SolidTexture(game.renderer, 64, 64, Magenta), LeftHalfSprite(Blue));
+    ASSERT_EQ(game.camera.Y, 32);
+    ASSERT_EQ(game.localPlayer->ScreenPosition(game.camera), (client::ScreenPoint{608, 328}));
+    ASSERT_EQ(game.otherPlayer->ScreenPosition(game.camera), (client::ScreenPoint{592, 296}));
+    game.setTarget(game.otherPlayer.get());
+
+    // Code lines of solid colour: line 6 drawn at y 368 across the local
+    // player, line 10 at y 624 down into the insert-mode bar.
+    ASSERT_EQ(client::TheCode::YOffset(game.camera), 16);
+    game.theCode->textures.resize(11);
+    game.theCode->textures[6] = {SolidTexture(game.renderer, 1280, 8, Cyan), 1280, 8};
+    game.theCode->textures[10] = {SolidTexture(game.renderer, 1280, 64, Cyan), 1280, 64};
+    game.showTheCode = true;
+    game.mode = client::GameModeInsert;
+    Render();
+
+    EXPECT_EQ(Pixel(580, 310), MapGrey) << "map";
+    EXPECT_EQ(Pixel(640, 310), BlendedFill(Red, 128, SDL_Rect{100, 100, 4, 4})) << "marker over the map";
+    EXPECT_EQ(Pixel(600, 310), Blue) << "opponent over the marker";
+    EXPECT_EQ(Pixel(616, 340), Magenta) << "local player over the opponent";
+    EXPECT_EQ(Pixel(616, 370), Cyan) << "code text over the local player";
+    EXPECT_EQ(Pixel(1000, 650), Cyan) << "code text over the map";
+    EXPECT_EQ(Pixel(1000, 684), Black) << "insert-mode bar over the code text";
+
+    // The end text over everything: some of its solid white lands on the
+    // local player.
+    game.showEndScreen = true;
+    game.localPlayerWon = true;
+    Render();
+    bool whiteOnPlayer = false;
+    for (int y = 328; y < 392 && !whiteOnPlayer; ++y) {
+        for (int x = 608; x < 672 && !whiteOnPlayer; ++x) whiteOnPlayer = Pixel(x, y) == White;
+    }
+    EXPECT_TRUE(whiteOnPlayer) << "end text over the local player";
+}
+
+}  // namespace

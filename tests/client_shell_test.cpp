@@ -1,0 +1,87 @@
+// The client's shell without a window: the command line, the host read from
+// config.txt, and where the view stands for the local player.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/data_files.hpp"
+#include "client/options.hpp"
+#include "client/pixels.hpp"
+
+namespace {
+
+TEST(CommandLine, ConnectTakesItsHostInEverySpelling) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<std::string> connect;  // none: usage and exit status 2
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"-connect", "example.org"}, "example.org"},
+        {{"-connect=example.org"}, "example.org"},
+        {{"--connect", "example.org"}, "example.org"},
+        {{"--connect=example.org"}, "example.org"},
+        {{"-connect", "[::1]"}, "[::1]"},
+        {{"-connect", ""}, ""},  // empty: the title menu
+        {{"-connect="}, ""},
+        {{"-connect"}, std::nullopt},  // the value is missing
+        {{"-h"}, std::nullopt},
+        {{"-help"}, std::nullopt},
+        {{"--help"}, std::nullopt},
+        {{"-port", "1"}, std::nullopt},
+        {{"-connect", "example.org", "-x"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& argument : c.arguments) line += " '" + argument + "'";
+        const std::optional<client::Options> options = client::ParseOptions(c.arguments);
+        EXPECT_EQ(options ? std::optional(options->Connect) : std::nullopt, c.connect) << line;
+    }
+    EXPECT_NE(client::Usage.find("-connect"), std::string_view::npos);
+}
+
+TEST(ConfigFile, TrimsLineFeedsThenCarriageReturnsThenSpaces) {
+    struct Case {
+        std::string content;
+        std::string host;
+    };
+    const Case cases[] = {
+        {"example.org", "example.org"},
+        {"example.org\n", "example.org"},
+        {"example.org\r\n", "example.org"},
+        {"example.org \r\n", "example.org"},
+        {"  example.org\n\n", "example.org"},
+        {"\r\n\r\nexample.org\r\n\r\n", "\n\r\nexample.org\r\n"},  // one pass of each, in order
+        {"example.org\n\r", "example.org\n"},  // the line feed is inside once the return goes
+        {"example.org\t", "example.org\t"},  // nothing else is trimmed
+        {" \texample.org", "\texample.org"},
+        {"exa mple.org", "exa mple.org"},
+        {"", ""},
+        {"\r\n", ""},
+        {" \n \r ", "\n \r"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(client::TrimConfig(c.content), c.host) << testing::PrintToString(c.content);
+}
+
+TEST(Camera, FollowsTheLocalPlayerDownTheMapOnly) {
+    struct Case {
+        client::Position local;
+        std::int32_t y;
+    };
+    const Case cases[] = {
+        {{640, 0}, 0},         {{640, 328}, 0},     {{640, 328.9F}, 0}, {{640, 329}, 1},
+        {{0, 600}, 272},       {{1280, 600}, 272},  {{640, 887}, 559},  {{640, 888}, 560},
+        {{640, 1280}, 560},    {{640, -500}, 0},    {{640, 1e30F}, 560}, {{640, NAN}, 0},
+        {{NAN, INFINITY}, 560},
+    };
+    for (const Case& c : cases) {
+        const client::Camera camera = client::PlaceCamera(c.local);
+        EXPECT_EQ(camera, (client::Camera{0, c.y, 1280, 720})) << c.local.X << ", " << c.local.Y;
+    }
+}
+
+}  // namespace
