@@ -1,0 +1,311 @@
+// Insert mode: the target, its queue of words, typing them and the damage
+// each completed word deals, and every way the target is lost.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "client/random.hpp"
+#include "support/client_match.hpp"
+
+namespace {
+
+using client::KeyPress;
+using protocol::MessagePlayerDamage;
+using testing::ElementsAre;
+using testing_support::ClientMatch;
+using testing_support::SentCommand;
+
+const std::vector<std::string> Queue{"cat", "dog", "emu", "fox", "gnu"};
+
+// A match with the opponent targeted in insert mode and a known queue.
+struct Attacking : ClientMatch {
+    Attacking() {
+        Attack();
+        game.currentTargetWords = Queue;
+    }
+    void Type(const std::vector<KeyPress>& keys) {
+        for (const KeyPress& key : keys) Press(key.sym, key.mod);
+    }
+    // The amounts of the MsgDamage commands sent so far.
+    std::vector<std::int64_t> Damage() const {
+        std::vector<std::int64_t> amounts;
+        for (const SentCommand& command : sent) {
+            if (command.Code == protocol::MsgDamage) {
+                amounts.push_back(std::get<MessagePlayerDamage>(*command.Record).Amount);
+            }
+        }
+        return amounts;
+    }
+};
+
+TEST(InsertModeTyping, LettersBackspaceAndEverythingElse) {
+    const struct {
+        const char* name;
+        std::vector<KeyPress> keys;
+        std::string typed;
+        std::size_t wordsCompleted;
+    } cases[] = {
+        {"letters append", {{SDLK_c}, {SDLK_a}}, "ca", 0},
+        {"Shift and Caps Lock still give lowercase", {{SDLK_c, KMOD_LSHIFT}, {SDLK_a, KMOD_CAPS}}, "ca", 0},
+        {"digits, space, punctuation and function keys change nothing",
+         {{SDLK_c}, {SDLK_1}, {SDLK_SPACE}, {SDLK_PERIOD}, {SDLK_MINUS}, {SDLK_F12}, {SDLK_n}, {SDLK_RETURN}},
+         "cn", 0},
+        {"Backspace removes the last letter", {{SDLK_c}, {SDLK_a}, {SDLK_BACKSPACE}}, "c", 0},
+        {"Backspace with nothing typed", {{SDLK_BACKSPACE}}, "", 0},
+        {"a wrong letter stays", {{SDLK_c}, {SDLK_a}, {SDLK_x}}, "cax", 0},
+        {"the word fires once the wrong letter is gone",
+         {{SDLK_c}, {SDLK_a}, {SDLK_x}, {SDLK_BACKSPACE}, {SDLK_t}}, "", 1},
+        {"the word fires at its last letter", {{SDLK_c}, {SDLK_a}, {SDLK_t}, {SDLK_s}}, "s", 1},
+        {"two words in a row", {{SDLK_c}, {SDLK_a}, {SDLK_t}, {SDLK_d}, {SDLK_o}, {SDLK_g}}, "", 2},
+        {"the second word does not fire first", {{SDLK_d}, {SDLK_o}, {SDLK_g}}, "dog", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Attacking match;
+        match.Type(c.keys);
+        EXPECT_EQ(match.game.currentWord, c.typed);
+        EXPECT_EQ(match.Damage().size(), c.wordsCompleted);
+        EXPECT_EQ(match.game.mode, client::GameModeInsert);
+    }
+}
+
+TEST(InsertModeTyping, CompletedWordDamagesTheTargetAndMovesTheQueueOn) {
+    Attacking match;
+    match.Type({{SDLK_c}, {SDLK_a}, {SDLK_t}});
+    ASSERT_EQ(match.sent.size(), 1u);
+    const std::int64_t amount = match.Damage().at(0);
+    EXPECT_GE(amount, 10);
+    EXPECT_LE(amount, 19);
+    EXPECT_EQ(match.Opponent().health, 100 - amount);
+    EXPECT_TRUE(match.Opponent().alive) << "the opponent's client decides its death";
+    EXPECT_EQ(match.game.currentWord, "");
+    const auto& words = match.game.currentTargetWords;
+    ASSERT_EQ(words.size(), 5u);
+    EXPECT_EQ(std::vector(words.begin(), words.begin() + 4), (std::vector<std::string>{"dog", "emu", "fox", "gnu"}));
+    EXPECT_THAT(Queue, testing::Contains(words.back()));
+    EXPECT_EQ(match.game.currentTarget, match.game.otherPlayer.get());
+}
+
+TEST(InsertModeTyping, TextsAreFlaggedForRenderingOnlyWhenTheyChange) {
+    Attacking match;
+    match.game.currentWordChanged = match.game.currentTargetWordsChanged = false;
+    match.Type({{SDLK_BACKSPACE}, {SDLK_5}, {SDLK_SPACE}});
+    EXPECT_FALSE(match.game.currentWordChanged);
+    EXPECT_FALSE(match.game.currentTargetWordsChanged);
+    match.Type({{SDLK_c}});
+    EXPECT_TRUE(match.game.currentWordChanged);
+    EXPECT_FALSE(match.game.currentTargetWordsChanged);
+    match.game.currentWordChanged = false;
+    match.Type({{SDLK_a}, {SDLK_t}});
+    EXPECT_TRUE(match.game.currentWordChanged);
+    EXPECT_TRUE(match.game.currentTargetWordsChanged);
+}
+
+TEST(InsertModeTyping, WordsThatCannotBeCompleted) {
+    const struct {
+        const char* name;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"carriage return from CR LF line ends", {"cat\r", ""}},
+        {"upper case", {"Cat", ""}},
+        {"empty line", {"", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClientMatch match;
+        match.game.targetWords = c.words;
+        match.Attack();
+        EXPECT_THAT(match.game.currentTargetWords, testing::Each(c.words.front()));
+        for (const SDL_Keycode key : {SDLK_c, SDLK_a, SDLK_t}) match.Press(key);
+        EXPECT_TRUE(match.sent.empty());
+        EXPECT_EQ(match.game.currentWord, "cat");
+    }
+}
+
+TEST(InsertModeTyping, WithoutATargetTheTextGrowsAndNothingFires) {
+    ClientMatch match;
+    match.Press(SDLK_i);
+    for (const SDL_Keycode key : {SDLK_c, SDLK_a, SDLK_t}) match.Press(key);
+    EXPECT_EQ(match.game.currentWord, "cat");
+    EXPECT_TRUE(match.game.currentTargetWords.empty());
+    EXPECT_TRUE(match.sent.empty());
+}
+
+TEST(InsertModeTyping, DeadLocalPlayerStillAttacks) {
+    ClientMatch match;
+    match.Press(SDLK_F12);
+    match.TakeSent();
+    match.Attack();
+    const std::string first = match.game.currentTargetWords.front();
+    for (const char letter : first) match.Press(static_cast<SDL_Keycode>(letter));
+    EXPECT_FALSE(match.Me().alive);
+    ASSERT_EQ(match.sent.size(), 1u);
+    EXPECT_EQ(match.sent[0].Code, protocol::MsgDamage);
+}
+
+TEST(InsertModeTarget, EscapeKeepsTextAndTarget) {
+    Attacking match;
+    match.Type({{SDLK_c}, {SDLK_a}});
+    match.Press(SDLK_ESCAPE);
+    EXPECT_EQ(match.game.mode, client::GameModeNormal);
+    EXPECT_EQ(match.game.state, client::GameStatePlaying);
+    match.Press(SDLK_i);
+    EXPECT_EQ(match.game.currentWord, "ca");
+    EXPECT_EQ(match.game.currentTargetWords, Queue);
+    match.Press(SDLK_t);
+    EXPECT_EQ(match.Damage().size(), 1u);
+}
+
+TEST(InsertModeTarget, TargetingAgainKeepsTheWordsAndEmptiesTheText) {
+    Attacking match;
+    match.Type({{SDLK_c}, {SDLK_a}});
+    match.Press(SDLK_ESCAPE);
+    match.Press(SDLK_n);
+    EXPECT_EQ(match.game.currentTargetWords, Queue);
+    EXPECT_EQ(match.game.currentWord, "");
+    EXPECT_EQ(match.game.currentTarget, match.game.otherPlayer.get());
+}
+
+TEST(InsertModeTarget, LostWheneverEitherPlayerMovesOrDies) {
+    const struct {
+        const char* name;
+        std::function<void(ClientMatch&)> lose;
+    } cases[] = {
+        {"opponent steps", [](ClientMatch& m) { m.Receive(protocol::MsgMoveLeft); }},
+        {"opponent's step cannot start", [](ClientMatch& m) {
+             m.Opponent().teleportCooldown = 100;
+             m.Receive(protocol::MsgMoveUp);
+         }},
+        {"opponent teleports", [](ClientMatch& m) {
+             m.Receive(protocol::MsgTeleport, protocol::MessagePlayerTeleport{32, 32});
+         }},
+        {"opponent dies", [](ClientMatch& m) { m.Receive(protocol::MsgKilled); }},
+        {"own death", [](ClientMatch& m) { m.Receive(protocol::MsgDamage, MessagePlayerDamage{100}); }},
+        {"own step", [](ClientMatch& m) {
+             m.Press(SDLK_ESCAPE);
+             m.Press(SDLK_j);
+         }},
+        {"own motion", [](ClientMatch& m) {
+             m.Press(SDLK_ESCAPE);
+             m.Press(SDLK_0);
+         }},
+        {"own motion that cannot start", [](ClientMatch& m) {
+             m.Press(SDLK_ESCAPE);
+             m.Me().alive = false;
+             m.Press(SDLK_DOLLAR);
+             m.Me().alive = true;
+         }},
+        {"targeting an opponent out of view", [](ClientMatch& m) {
+             m.Press(SDLK_ESCAPE);
+             m.Opponent().Position.Y = 1200;
+             m.Press(SDLK_n);
+             m.Opponent().Position.Y = 672;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Attacking match;
+        match.Type({{SDLK_c}, {SDLK_a}});
+        c.lose(match);
+        EXPECT_EQ(match.game.currentTarget, nullptr);
+        EXPECT_EQ(match.game.mode, client::GameModeNormal);
+        EXPECT_EQ(match.game.currentWord, "");
+        EXPECT_TRUE(match.game.currentTargetWords.empty());
+        EXPECT_TRUE(match.game.currentTargetWordsChanged);
+
+        match.Opponent().alive = true;
+        match.Attack();
+        EXPECT_EQ(match.game.currentWord, "") << "a new target starts with nothing typed";
+        EXPECT_EQ(match.game.currentTargetWords.size(), 5u);
+    }
+}
+
+TEST(InsertModeWords, DamageIsTenToNineteen) {
+    client::SeedRandom(7);
+    client::Game game;
+    std::set<std::int64_t> amounts;
+    for (int i = 0; i < 2000; ++i) amounts.insert(game.randomDamageAmount());
+    EXPECT_THAT(amounts, ElementsAre(10, 11, 12, 13, 14, 15, 16, 17, 18, 19));
+}
+
+TEST(InsertModeWords, ThePieceAfterTheLastLineFeedIsNeverDrawn) {
+    client::SeedRandom(7);
+    const struct {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::set<std::string> drawn;
+    } cases[] = {
+        {"every line ends with a line feed", {"cat", "dog", ""}, {"cat", "dog"}},
+        {"the last line has no line feed", {"cat", "dog"}, {"cat"}},
+        {"empty lines are drawn", {"cat", "", "dog", ""}, {"cat", "", "dog"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        client::Game game;
+        game.targetWords = c.pieces;
+        std::set<std::string> drawn;
+        for (int i = 0; i < 500; ++i) drawn.insert(game.randomTargetWord());
+        EXPECT_EQ(drawn, c.drawn);
+        EXPECT_EQ(game.targetWords, c.pieces) << "the list is kept unchanged";
+    }
+}
+
+// Runs the test inside a fresh directory holding data/words.txt, or no
+// data/ at all when `words` is null.
+class WordsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string name = std::string("vellastrine_words_") + std::to_string(::getpid()) + "_" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = std::filesystem::temp_directory_path() / name;
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(dir);
+    }
+    static void Write(const std::string& content) {
+        std::filesystem::create_directories("data");
+        std::ofstream(std::string(client::WordsPath), std::ios::binary) << content;
+    }
+
+    std::filesystem::path dir;
+    std::filesystem::path previous;
+};
+
+TEST_F(WordsFile, LoadedAtTheFirstNeedAndKept) {
+    Write("cat\ndog\r\n\n");
+    client::Game game;
+    EXPECT_TRUE(game.targetWords.empty());
+    game.randomTargetWord();
+    EXPECT_THAT(game.targetWords, ElementsAre("cat", "dog\r", "", ""));
+    Write("emu\n");
+    game.randomTargetWord();
+    EXPECT_EQ(game.targetWords.front(), "cat") << "read once per run";
+}
+
+TEST_F(WordsFile, WithoutALineFeedTheClientEndsWithAFatalLine) {
+    for (const std::string content : {"cat", ""}) {
+        SCOPED_TRACE(content);
+        Write(content);
+        EXPECT_EXIT(client::Game().randomTargetWord(), ::testing::ExitedWithCode(1),
+                    std::string(client::NoLineFeedInWords));
+    }
+}
+
+TEST_F(WordsFile, MissingFileEndsTheClientWithAFatalLine) {
+    EXPECT_EXIT(client::Game().randomTargetWord(), ::testing::ExitedWithCode(1), "data/words.txt");
+}
+
+}  // namespace
