@@ -33,8 +33,8 @@ std::string Game::randomTargetWord() {
         const FileContent words = ReadWholeFile(std::string(WordsPath));
         if (words.Error) logging::Fatalf("{}\n", *words.Error);
         targetWords = SplitLines(words.Bytes);
-        if (targetWords.size() < 2) logging::Fatal(NoLineFeedInWords);
     }
+    if (targetWords.size() < 2) logging::Fatal(NoLineFeedInWords);
     return targetWords[RandomBelow(targetWords.size() - 1)];
 }
 
