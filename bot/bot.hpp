@@ -1,0 +1,119 @@
+#pragma once
+// One player of the duel, played by a program. It presses keys into the
+// client's own game, which alone decides what a key does and what is sent,
+// and it hands what the server relays to the same game. It never draws: it
+// reads the game's state as a player reads the screen.
+//
+// Threads: the bot's loop thread owns the bot and its game; the link's
+// thread only fills its inbox.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "bot/inbox.hpp"
+#include "bot/level.hpp"
+#include "bot/plan.hpp"
+#include "bot/tactics.hpp"
+#include "bot/typist.hpp"
+#include "client/game.hpp"
+#include "client/server_link.hpp"
+
+namespace bot {
+
+struct Settings {
+    Level Difficulty = Level::Normal;
+    int Wpm = 20;
+    bool Forever = false;    // look for the next match after each one
+    std::string Name = "bot";  // starts each of its log lines
+    std::uint32_t Seed = 0;
+};
+
+// Opens a link to the server whose received commands go to the handler, on
+// the link's thread; none when the server cannot be reached.
+using Dialer = std::function<client::LinkPtr(client::CommandHandler)>;
+
+enum class Outcome { None, Won, Lost, OpponentLeft, Unreachable };
+
+// How long the end screen stays before the bot leaves, and how long it waits
+// before it dials again.
+inline constexpr float EndScreenMs = 1000;
+inline constexpr float RedialMs = 1000;
+
+class Bot {
+public:
+    Bot(Settings settings, Dialer dial, std::string_view mapText);
+    Bot(const Bot&) = delete;
+    Bot& operator=(const Bot&) = delete;
+
+    // One frame of `deltaTime` ms: what arrived, the keys that are due, the
+    // players' update, then what to do next.
+    void Frame(float deltaTime);
+
+    // Leaves at once, whatever goes on, and plays no more.
+    void Leave(std::string_view why);
+
+    bool Finished() const { return phase == Phase::Done; }
+    Outcome LastOutcome() const { return outcome; }
+    // Matches played to their end and left.
+    int MatchesPlayed() const { return matchesPlayed; }
+    const client::Game& Game() const { return game; }
+
+private:
+    enum class Phase { Dial, Waiting, Playing, EndScreen, Done };
+
+    // What the bot saw last frame, to notice and log what changed.
+    struct Seen {
+        bool alive = true;
+        bool opponentAlive = true;
+        bool targeted = false;
+    };
+
+    void dial();
+    void handleReceived();
+    void watch();
+    void think();
+    void start(Plan plan);
+    void pressDueKeys();
+    void typeDueKeys();
+    void abandonPlan();
+    void press(const PlannedKey& key);
+    void endMatch();
+    void leaveMatch();
+
+    template <class... Args>
+    void log(fmt::format_string<Args...> format, Args&&... args) const;
+
+    Settings settings;
+    Pace pace;
+    Dialer dialServer;
+    std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
+    client::Game game;
+    Random random;
+    Typist typist;
+
+    Phase phase = Phase::Dial;
+    Outcome outcome = Outcome::None;
+    float now = 0;  // ms of frame time since the bot began
+    float nextDialAt = 0;
+    float leaveAt = 0;
+
+    Plan plan;
+    std::size_t nextKey = 0;
+    float nextKeyAt = 0;
+    float nextThinkAt = 0;
+    bool typing = false;
+    float nextLetterAt = 0;
+    bool wordsUntypeable = false;
+    // Where both stood when n found no target: no use pressing it again
+    // until one of them has moved.
+    std::optional<std::pair<client::Position, client::Position>> refusedAt;
+    RowMemory rowMemory;
+    Seen seen;
+    int deaths = 0;
+    int matchesPlayed = 0;
+};
+
+}  // namespace bot

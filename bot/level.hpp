@@ -1,0 +1,47 @@
+#pragma once
+// How well the bot plays: how long it thinks before a move, how quickly its
+// fingers find the keys of a command, and which motions it knows to use.
+
+#include <string_view>
+
+namespace bot {
+
+enum class Level { Easy, Normal, Hard };
+
+// A span of milliseconds; each wait is drawn uniformly from it.
+struct Span {
+    float Low = 0;
+    float High = 0;
+};
+
+struct Pace {
+    Span Think;             // before each decision
+    Span KeyGap;            // between the keys of one command
+    Span StepHold;          // how long a step key stays down
+    double AlongRowShare;   // moves along the row rather than across rows
+    double WanderShare;     // moves that go anywhere but toward the opponent
+    double TypoShare;       // letters that miss, mended with Backspace
+};
+
+// Easy wanders with steps and now and then a word motion; normal mixes
+// steps with the view jumps H, M and L and a counted G; hard jumps straight
+// to the opponent's line with a count and G, or with gg and G.
+constexpr Pace PaceOf(const Level level) {
+    switch (level) {
+    case Level::Easy: return Pace{{700, 1400}, {150, 300}, {80, 160}, 0.35, 0.25, 0.05};
+    case Level::Normal: return Pace{{300, 650}, {90, 180}, {60, 130}, 0.2, 0.05, 0.02};
+    case Level::Hard: return Pace{{90, 220}, {40, 90}, {40, 90}, 0.1, 0, 0};
+    }
+    return Pace{};
+}
+
+constexpr std::string_view NameOf(const Level level) {
+    switch (level) {
+    case Level::Easy: return "easy";
+    case Level::Normal: return "normal";
+    case Level::Hard: return "hard";
+    }
+    return "";
+}
+
+}  // namespace bot

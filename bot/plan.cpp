@@ -1,0 +1,73 @@
+#include "bot/plan.hpp"
+
+namespace bot {
+namespace {
+
+bool Standing(const client::Player& player) {
+    return player.IsAlive() && !player.teleporting;
+}
+
+}  // namespace
+
+bool Holds(const Needs needs, const client::Game& game) {
+    if (needs == Needs::Nothing) return true;
+    if (game.state != client::GameStatePlaying || game.showEndScreen || !game.localPlayer || !game.otherPlayer) {
+        return false;
+    }
+    if (needs == Needs::Insert) return game.mode == client::GameModeInsert;
+    if (game.mode != client::GameModeNormal) return false;
+    switch (needs) {
+    case Needs::Normal: return true;
+    case Needs::Move: return Standing(*game.localPlayer) && !game.otherPlayer->teleporting;
+    case Needs::Target: return Standing(*game.localPlayer) && Standing(*game.otherPlayer);
+    case Needs::Targeted: return game.currentTarget != nullptr;
+    default: return false;
+    }
+}
+
+float Draw(const Span& span, Random& random) {
+    return std::uniform_real_distribution<float>(span.Low, span.High)(random);
+}
+
+bool Chance(const double share, Random& random) {
+    return share > 0 && std::bernoulli_distribution(share)(random);
+}
+
+client::KeyPress Key(const SDL_Keycode sym) {
+    return client::KeyPress{sym, KMOD_NONE};
+}
+
+client::KeyPress Shifted(const SDL_Keycode sym) {
+    return client::KeyPress{sym, KMOD_LSHIFT};
+}
+
+Plan StepPlan(std::string why, const SDL_Keycode sym, const Pace& pace, Random& random) {
+    Plan plan{std::move(why), {}, true};
+    plan.Keys.push_back({Key(sym), false, Draw(pace.KeyGap, random), Needs::Move});
+    plan.Keys.push_back({Key(sym), true, Draw(pace.StepHold, random), Needs::Nothing});
+    return plan;
+}
+
+Plan MotionPlan(std::string why, const std::vector<client::KeyPress>& keys, const client::Game& game,
+                const Pace& pace, Random& random) {
+    Plan plan{std::move(why), {}, true};
+    const auto usesCount = [&] {
+        for (const client::KeyPress& key : keys) {
+            if (key.sym == SDLK_g && key.mod != KMOD_NONE) return true;
+        }
+        return false;
+    }();
+    if (usesCount && !game.nKeyPressed.empty()) {
+        plan.Keys.push_back({Key(SDLK_g), false, Draw(pace.KeyGap, random), Needs::Normal});
+    }
+    // A g left pending would turn the first g of gg into the motion itself.
+    const bool gg = keys.size() == 2 && keys[0].sym == SDLK_g && keys[0].mod == KMOD_NONE;
+    const std::size_t first = gg && game.gKeyPressed ? 1 : 0;
+    for (std::size_t i = first; i < keys.size(); ++i) {
+        const bool last = i + 1 == keys.size();
+        plan.Keys.push_back({keys[i], false, Draw(pace.KeyGap, random), last ? Needs::Move : Needs::Normal});
+    }
+    return plan;
+}
+
+}  // namespace bot

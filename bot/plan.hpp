@@ -1,0 +1,59 @@
+#pragma once
+// A command the bot has decided on: the keys that type it, with a person's
+// gaps between them, and what it logs about it. Each key says what must
+// still hold when its moment comes; a key whose condition no longer holds
+// ends the plan there, so a key is never pressed into a game that has
+// changed under it (a letter meant for the word typed as a motion, a motion
+// while the player is dead).
+
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bot/level.hpp"
+#include "client/game.hpp"
+
+namespace bot {
+
+enum class Needs {
+    Normal,    // normal mode of a running match: counts and a first g
+    Move,      // and the player alive and standing, the opponent not in a jump: a step or a motion
+    Target,    // and both players alive and standing: n
+    Targeted,  // a target is set: i
+    Insert,    // insert mode: Escape back to normal mode
+    Nothing,   // key releases
+};
+
+struct PlannedKey {
+    client::KeyPress Key;
+    bool Release = false;
+    float After = 0;  // ms after the previous key of the plan
+    Needs When = Needs::Normal;
+};
+
+struct Plan {
+    std::string Why;  // logged when the plan starts
+    std::vector<PlannedKey> Keys;
+    bool Moves = false;  // the plan ends in a step or a motion
+};
+
+// Whether `needs` holds in `game` now.
+bool Holds(Needs needs, const client::Game& game);
+
+using Random = std::mt19937;
+
+float Draw(const Span& span, Random& random);
+bool Chance(double share, Random& random);
+
+client::KeyPress Key(SDL_Keycode sym);
+client::KeyPress Shifted(SDL_Keycode sym);
+
+// A step key pressed, held a moment and released.
+Plan StepPlan(std::string why, SDL_Keycode sym, const Pace& pace, Random& random);
+// The keys of a motion, the last of which moves; a count typed earlier and
+// left pending is first cleared with a g when the motion uses a count or G.
+Plan MotionPlan(std::string why, const std::vector<client::KeyPress>& keys, const client::Game& game,
+                const Pace& pace, Random& random);
+
+}  // namespace bot

@@ -1,0 +1,44 @@
+#pragma once
+// Where the bot goes next. It reads the screen as a player does (where the
+// two sprites stand on the page, which line each is on, what the view
+// shows) and picks the keys a player of its level would press to close in.
+// What a key then does is the game's business alone.
+
+#include <optional>
+
+#include "bot/level.hpp"
+#include "bot/plan.hpp"
+#include "client/game.hpp"
+
+namespace bot {
+
+// The last word motion along the row. One that left the player where it
+// stood shows there is no word that way: the next try along the row is a
+// step, until the player changes rows.
+struct RowMemory {
+    bool Pending = false;
+    float FromX = 0;
+    int Row = -1;
+    int Direction = 0;         // -1 left, +1 right
+    int BlockedDirection = 0;  // 0: none
+};
+
+// Whether a sprite at map position `at` shows on the screen: its centre
+// inside the canvas for the current view.
+bool OnScreen(const client::Camera& view, const client::Position& at);
+bool OpponentOnScreen(const client::Game& game);
+
+// Where the bot is heading: the opponent, or where it comes back to life.
+struct Goal {
+    client::Position At;
+    std::string_view Name;  // "the opponent"
+};
+
+// The text row (0 at the top) that holds map y.
+int RowOf(float y);
+
+// A move toward `goal`, or now and then anywhere, as `level` plays. The
+// local and the opponent's players must exist.
+Plan ChooseMove(const client::Game& game, const Goal& goal, Level level, RowMemory& memory, Random& random);
+
+}  // namespace bot

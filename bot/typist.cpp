@@ -1,0 +1,39 @@
+#include "bot/typist.hpp"
+
+#include <algorithm>
+
+namespace bot {
+namespace {
+
+// A word is five letters by convention: `wpm` words a minute are 5·wpm keys
+// in 60000 ms.
+constexpr float MsPerMinute = 60000;
+constexpr float LettersPerWord = 5;
+// Gaps vary by this share either way around the mean.
+constexpr float Jitter = 0.3F;
+
+}  // namespace
+
+Typist::Typist(const int wpm, const double typoShare_)
+    : meanGap(MsPerMinute / (LettersPerWord * static_cast<float>(std::max(wpm, 1)))), typoShare(typoShare_) {}
+
+bool Typeable(const std::string_view word) {
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](const char c) { return c >= 'a' && c <= 'z'; });
+}
+
+std::optional<client::KeyPress> Typist::NextKey(const std::string_view typed, const std::string_view word,
+                                                Random& random) const {
+    if (!Typeable(word)) return std::nullopt;
+    if (typed.size() >= word.size() || word.substr(0, typed.size()) != typed) return Key(SDLK_BACKSPACE);
+    const char wanted = word[typed.size()];
+    if (!Chance(typoShare, random)) return Key(SDLK_a + (wanted - 'a'));
+    // A neighbour's key, never the wanted one.
+    const char miss = static_cast<char>('a' + (wanted - 'a' + 1 + std::uniform_int_distribution<int>(0, 24)(random)) % 26);
+    return Key(SDLK_a + (miss - 'a'));
+}
+
+float Typist::Gap(Random& random) const {
+    return Draw(Span{meanGap * (1 - Jitter), meanGap * (1 + Jitter)}, random);
+}
+
+}  // namespace bot

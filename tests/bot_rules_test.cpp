@@ -1,0 +1,333 @@
+// Bots play whole matches against each other in one process, on frame time
+// that runs as fast as the machine allows, through the client's own rules.
+// Between them stands a referee in place of the server: it relays what the
+// server relays and checks every command a bot sends against the sender's
+// own game at that moment: no move whose jump did not start (a motion pressed
+// during a jump, off the map, or while dead), no damage without a target in
+// view, while either player moves, or while the sender is dead.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "bot/bot.hpp"
+#include "client/random.hpp"
+#include "protocol/log.hpp"
+
+namespace {
+
+using client::Game;
+using protocol::NetworkMessage;
+using protocol::Record;
+
+constexpr float FrameMs = 10;
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+bool OnMap(const client::Position& at) {
+    return at.X >= 0 && at.X <= client::MapSize && at.Y >= 0 && at.Y <= client::MapSize;
+}
+
+bool IsMove(const NetworkMessage code) {
+    return code == protocol::MsgMoveLeft || code == protocol::MsgMoveRight || code == protocol::MsgMoveUp ||
+           code == protocol::MsgMoveDown || code == protocol::MsgTeleport;
+}
+
+// Judges each command against the game of the player who sends it.
+class Referee {
+public:
+    void Judge(const int seat, const Game& sender, const NetworkMessage code, const Record* record,
+               const long frame) {
+        ++sent[seat][code];
+        if (!sender.localPlayer || !sender.otherPlayer) return;
+        const client::Player& me = *sender.localPlayer;
+        const client::Player& them = *sender.otherPlayer;
+        const auto fault = [&](const std::string& what) {
+            faults.push_back("frame " + std::to_string(frame) + ", player " + std::to_string(seat) + ", '" +
+                             protocol::CommandText(code) + "': " + what);
+        };
+        if (IsMove(code)) {
+            // A jump that starts resets the cooldown; no frame has run down
+            // any of it while the command goes out.
+            if (!me.teleporting || me.teleportCooldown != client::TeleportCooldown) {
+                fault("a move whose jump did not start (pressed during a jump, while dead or off the map)");
+            }
+            if (lastMoveFrame[seat] == frame) fault("a second move in one frame");
+            lastMoveFrame[seat] = frame;
+            if (!OnMap(me.TeleportPosition)) fault("a move off the map");
+            if (code == protocol::MsgTeleport) {
+                const auto* teleport = std::get_if<protocol::MessagePlayerTeleport>(record);
+                if (teleport == nullptr || teleport->X != me.TeleportPosition.X || teleport->Y != me.TeleportPosition.Y) {
+                    fault("a jump record that is not where the player goes");
+                }
+            }
+        }
+        if (code == protocol::MsgDamage) {
+            const std::int32_t x = client::ToPixel(them.Position.X);
+            const std::int32_t y = client::ToPixel(them.Position.Y);
+            const client::Camera& view = sender.camera;
+            const bool inView = view.X < x && x < view.X + view.W && view.Y < y && y < view.Y + view.H;
+            if (sender.currentTarget != &them) fault("damage without a target");
+            if (!them.IsAlive() || !inView) fault("damage to an opponent dead or out of view");
+            if (me.teleporting || them.teleporting) fault("damage while a player moves");
+            if (!me.IsAlive()) fault("damage while dead");
+        }
+    }
+
+    int Count(const int seat, const NetworkMessage code) const {
+        const auto found = sent[seat].find(code);
+        return found == sent[seat].end() ? 0 : found->second;
+    }
+
+    std::vector<std::string> faults;
+
+private:
+    std::array<std::map<NetworkMessage, int>, 2> sent;
+    std::array<long, 2> lastMoveFrame{-1, -1};
+};
+
+// The relay table: what the server passes on to the other player.
+bool Relayed(const NetworkMessage code) {
+    switch (code) {
+    case protocol::MsgGameEnd:
+    case protocol::MsgKilled:
+    case protocol::MsgDamage:
+    case protocol::MsgRespawn:
+    case protocol::MsgTeleport:
+    case protocol::MsgMoveLeft:
+    case protocol::MsgMoveRight:
+    case protocol::MsgMoveUp:
+    case protocol::MsgMoveDown: return true;
+    default: return false;
+    }
+}
+
+class BotRules : public testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::current_path(SOURCE_DIR);  // the game reads data/words.txt from here
+        mapText = ReadFile("data/map.txt");
+        logging::RedirectOutput([this](const std::string_view line) {
+            logTail.emplace_back(line);
+            if (logTail.size() > 60) logTail.pop_front();
+        });
+        client::SeedRandom(7);
+    }
+    void TearDown() override { logging::RedirectOutput(nullptr); }
+
+    std::string LogTail() const {
+        std::string tail;
+        for (const auto& line : logTail) tail += line;
+        return tail;
+    }
+
+    std::string mapText;
+    std::deque<std::string> logTail;
+};
+
+// Two bots and the referee between them, standing in for the server: it
+// pairs them, sends each its start record, relays their commands and tells
+// one when the other leaves.
+class Duel {
+public:
+    Duel(const std::string& mapText, const bot::Settings& first, const bot::Settings& second) {
+        bots[0] = std::make_unique<bot::Bot>(first, dialer(0), mapText);
+        bots[1] = std::make_unique<bot::Bot>(second, dialer(1), mapText);
+    }
+
+    // Plays frames until `done` or until `limitMs` of frame time has
+    // passed; true when done.
+    bool PlayUntil(const std::function<bool()>& done, const float limitMs) {
+        for (; static_cast<float>(frame) * FrameMs < limitMs; ++frame) {
+            bots[0]->Frame(FrameMs);
+            bots[1]->Frame(FrameMs);
+            if (done()) return true;
+        }
+        return false;
+    }
+    bool Play(const float limitMs) {
+        return PlayUntil([&] { return bots[0]->Finished() && bots[1]->Finished(); }, limitMs);
+    }
+
+    std::array<std::unique_ptr<bot::Bot>, 2> bots;
+    Referee referee;
+
+private:
+    struct Seat {
+        client::CommandHandler deliver;
+        std::uint64_t serial = 0;
+        bool open = false;
+    };
+
+    bot::Dialer dialer(const int seat) {
+        return [this, seat](client::CommandHandler deliver) {
+            auto link = std::make_shared<const client::Link>(
+                [this, seat](const NetworkMessage code, const Record* record) { sent(seat, code, record); },
+                [this, seat] { closed(seat); });
+            seats[seat] = Seat{std::move(deliver), link->Serial(), true};
+            if (seats[0].open && seats[1].open) startMatch();
+            return link;
+        };
+    }
+
+    void startMatch() {
+        const Record first = protocol::MessageGameStart{1, "data/player1.png", 1248, 32, 0, "data/player2.png", 32, 1248};
+        const Record second = protocol::MessageGameStart{2, "data/player2.png", 32, 1248, 0, "data/player1.png", 1248, 32};
+        seats[0].deliver(seats[0].serial, protocol::MsgGameStart, &first);
+        seats[1].deliver(seats[1].serial, protocol::MsgGameStart, &second);
+    }
+
+    void sent(const int seat, const NetworkMessage code, const Record* record) {
+        referee.Judge(seat, bots[seat]->Game(), code, record, frame);
+        Seat& other = seats[1 - seat];
+        if (seats[seat].open && other.open && Relayed(code)) other.deliver(other.serial, code, record);
+    }
+
+    void closed(const int seat) {
+        if (!seats[seat].open) return;
+        seats[seat].open = false;
+        Seat& other = seats[1 - seat];
+        if (other.open) other.deliver(other.serial, protocol::MsgOpponentLeft, nullptr);
+    }
+
+    std::array<Seat, 2> seats;
+    long frame = 0;
+};
+
+struct Pairing {
+    std::string name;
+    bot::Level first;
+    bot::Level second;
+    int wpm;
+};
+
+TEST_F(BotRules, EveryLevelPlaysAWholeMatchToTenKillsWithinTheRules) {
+    constexpr float ThirtyMinutes = 30 * 60 * 1000;
+    const std::vector<Pairing> pairings{
+        {"hard against hard, fast typists", bot::Level::Hard, bot::Level::Hard, 400},
+        {"normal against easy", bot::Level::Normal, bot::Level::Easy, 60},
+        {"easy against easy, beginners", bot::Level::Easy, bot::Level::Easy, 20},
+        {"hard against normal", bot::Level::Hard, bot::Level::Normal, 40},
+    };
+    // A few seeds a pairing: a match takes milliseconds here.
+    for (const Pairing& pairing : pairings) {
+      for (std::uint32_t seed = 1; seed <= 10; seed += 2) {
+        SCOPED_TRACE(pairing.name + ", seed " + std::to_string(seed));
+        Duel duel(mapText, bot::Settings{pairing.first, pairing.wpm, false, "bot 1", seed},
+                  bot::Settings{pairing.second, pairing.wpm, false, "bot 2", seed + 1});
+        ASSERT_TRUE(duel.Play(ThirtyMinutes)) << "no end within 30 minutes of frame time; the log ends:\n" << LogTail();
+
+        EXPECT_TRUE(duel.referee.faults.empty()) << duel.referee.faults.size() << " faults, the first: " << duel.referee.faults.front();
+        const std::array outcomes{duel.bots[0]->LastOutcome(), duel.bots[1]->LastOutcome()};
+        EXPECT_TRUE((outcomes == std::array{bot::Outcome::Won, bot::Outcome::Lost}) ||
+                    (outcomes == std::array{bot::Outcome::Lost, bot::Outcome::Won}))
+            << "one wins by ten kills, the other loses";
+        for (const int seat : {0, 1}) {
+            const int moves = duel.referee.Count(seat, protocol::MsgMoveLeft) + duel.referee.Count(seat, protocol::MsgMoveRight) +
+                              duel.referee.Count(seat, protocol::MsgMoveUp) + duel.referee.Count(seat, protocol::MsgMoveDown) +
+                              duel.referee.Count(seat, protocol::MsgTeleport);
+            EXPECT_GT(moves, 0) << "player " << seat << " never moved";
+            EXPECT_GT(duel.referee.Count(seat, protocol::MsgDamage), 0) << "player " << seat << " never attacked";
+        }
+      }
+    }
+}
+
+TEST_F(BotRules, ForeverPlaysMatchAfterMatchOnTheSameGame) {
+    Duel duel(mapText, bot::Settings{bot::Level::Hard, 300, true, "bot 1", 3},
+              bot::Settings{bot::Level::Normal, 300, true, "bot 2", 4});
+    const auto threeEach = [&] { return duel.bots[0]->MatchesPlayed() >= 3 && duel.bots[1]->MatchesPlayed() >= 3; };
+    ASSERT_TRUE(duel.PlayUntil(threeEach, 60 * 60 * 1000)) << "the log ends:\n" << LogTail();
+    EXPECT_TRUE(duel.referee.faults.empty()) << duel.referee.faults.front();
+    EXPECT_GE(duel.referee.Count(0, protocol::MsgGameEnd) + duel.referee.Count(1, protocol::MsgGameEnd), 3)
+        << "each match ends with ten kills";
+}
+
+// The referee itself: a player pressing keys straight into the game, as a
+// person may, can break each rule the bots keep, and the referee says so.
+TEST_F(BotRules, RefereeFlagsWhatAPersonMayDoButTheBotMustNot) {
+    using client::KeyPress;
+    struct Case {
+        std::string name;
+        std::function<void(Game&, const std::function<void(float)>&)> play;
+        std::string fault;
+    };
+    const auto press = [](Game& game, const SDL_Keycode sym) { game.handlePlayingKeyDown(KeyPress{sym, KMOD_NONE}); };
+    const auto typeFirstWord = [&](Game& game) {
+        const std::string word = game.currentTargetWords.front();
+        for (const char letter : word) press(game, SDLK_a + (letter - 'a'));
+    };
+    const std::vector<Case> cases{
+        {"a motion pressed during a jump",
+         [&](Game& game, const auto& frame) {
+             press(game, SDLK_j);
+             frame(100);
+             press(game, SDLK_w);
+         },
+         "a move whose jump did not start"},
+        {"a step and a motion in one frame",
+         [&](Game& game, const auto&) {
+             press(game, SDLK_j);
+             press(game, SDLK_w);
+         },
+         "a second move in one frame"},
+        {"a word typed at a target set during a jump",
+         [&](Game& game, const auto& frame) {
+             press(game, SDLK_j);
+             frame(50);
+             press(game, SDLK_n);
+             press(game, SDLK_i);
+             typeFirstWord(game);
+         },
+         "damage while a player moves"},
+        {"a word typed while dead",
+         [&](Game& game, const auto& frame) {
+             press(game, SDLK_F12);
+             frame(10);
+             press(game, SDLK_n);
+             press(game, SDLK_i);
+             typeFirstWord(game);
+         },
+         "damage while dead"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Referee referee;
+        Game game;
+        long frame = 0;
+        game.client = std::make_shared<const client::Link>(
+            [&](const NetworkMessage code, const Record* record) { referee.Judge(0, game, code, record, frame); });
+        game.theCode = std::make_unique<client::TheCode>(mapText);
+        // The opponent stands two rows below, in view.
+        game.handleUserEvent(protocol::MsgGameStart,
+                             std::make_unique<Record>(protocol::MessageGameStart{
+                                 1, "data/player1.png", 1248, 32, 2, "data/player2.png", 1248, 160}).get());
+        const auto runFrame = [&](const float ms) {
+            ++frame;
+            game.updatePlayers(ms);
+            game.createMissingPlayers([](const std::string&) { return nullptr; });
+            game.placeFlashesUndrawn();
+        };
+        runFrame(FrameMs);
+        runFrame(FrameMs);
+        ++frame;
+        c.play(game, runFrame);
+        bool flagged = false;
+        for (const auto& fault : referee.faults) flagged = flagged || fault.find(c.fault) != std::string::npos;
+        EXPECT_TRUE(flagged) << "expected \"" << c.fault << "\"; the referee said:\n"
+                             << testing::PrintToString(referee.faults);
+    }
+}
+
+}  // namespace
