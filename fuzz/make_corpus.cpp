@@ -27,6 +27,13 @@ constexpr std::uint8_t Server = 0;
 constexpr std::uint8_t Client = 1;
 constexpr std::uint8_t Waiting = 2;
 
+// `count` empty record types with fresh ids from `firstId`, back to back.
+Bytes ManyEmptyTypes(const std::int64_t firstId, const int count) {
+    Bytes all;
+    for (int i = 0; i < count; ++i) all = Cat({all, Definition(firstId + i, "", {})});
+    return all;
+}
+
 void Write(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -75,6 +82,9 @@ int main(const int argc, char** argv) {
         {"extra-fields", Cat({{Client}, Hex("73 "), Message(DefinitionBody(70, "R", {{"Z", 6}, {"Y", 4}, {"N", 3}, {"X", 4}, {"x", 1}})),
                               Message(Cat({Signed(70), Hex("01 02 68 69 01 FE 40 40 01 05 01 FE 58 40 01 01 00 ")}))})},
         {"empty-body", Cat({{Server}, Hex("61 00 61 01 01 ")})},
+        {"cut-record", Cat({{Server}, Hex("74 "), teleportDefinition, Hex("0C FF 84 01 FE 58 40")})},
+        {"many-definitions", Cat({{Server}, Hex("74 "), ManyEmptyTypes(100, 40), Hex("72 ")})},
+        {"empty-fields", Cat({{Server}, Hex("74 "), EmptyFieldsDefinition(70, 3000), Hex("72 ")})},
     };
     for (const auto& [name, bytes] : receive) Write(root / "receive" / name, bytes);
 

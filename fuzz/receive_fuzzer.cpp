@@ -84,6 +84,8 @@ std::vector<std::string> Read(const protocol::Side side, const int policy, const
         reader.Feed(stream.subspan(at, n), sink);
         at += n;
     }
+    // The input ends the stream: a record cut off there fails.
+    reader.EndOfStream(sink);
     return sink.Events;
 }
 

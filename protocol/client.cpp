@@ -20,6 +20,19 @@ std::atomic<std::size_t> liveClients = 0;
 constexpr std::string_view ClosedConnection = "use of closed network connection";
 constexpr std::string_view PeerNotReading = "peer is not reading: more than 1 MiB of output waits unsent";
 
+// A send buffer up to this size is kept for the next messages; a larger one,
+// grown while a slow peer caught up, goes back to the heap once it has
+// drained, so that a connection does not keep the largest queue it ever had.
+constexpr std::size_t KeptSendBuffer = 512;
+
+void EmptyBuffer(Bytes& buffer) {
+    if (buffer.capacity() > KeptSendBuffer) {
+        buffer = Bytes();
+    } else {
+        buffer.clear();
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<Client> Client::NewClient(asio::ip::tcp::socket socket, const ConnectionRole& role,
@@ -129,6 +142,8 @@ void Client::Close() {
 }
 
 void Client::endReading() {
+    // A record cut off by the end of the stream fails like any other.
+    messageReader.EndOfStream(*this);
     handleDisconnect();
     Disconnect();
 }
@@ -191,11 +206,13 @@ void Client::flushLocked() {
     }
     const std::size_t taken = sent > 0 ? static_cast<std::size_t>(sent) : 0;
     if (taken == pending.size()) {
-        pending.clear();
+        EmptyBuffer(pending);
         return;
     }
-    inFlight.assign(pending.begin() + static_cast<std::ptrdiff_t>(taken), pending.end());
-    pending.clear();
+    // The rest becomes the write in flight; new messages gather in the
+    // emptied buffer that the last write left behind.
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(taken));
+    std::swap(pending, inFlight);
     writeInFlight = true;
     asio::post(connection.get_executor(), [self = shared_from_this()] { self->startWrite(); });
 }
@@ -204,7 +221,7 @@ void Client::startWrite() {
     std::lock_guard lock(sendMutex);
     if (closed || broken) {
         writeInFlight = false;
-        inFlight.clear();
+        EmptyBuffer(inFlight);
         return;
     }
     asio::async_write(connection, asio::buffer(inFlight),
@@ -216,7 +233,7 @@ void Client::startWrite() {
 void Client::finishWrite(const asio::error_code& error) {
     std::lock_guard lock(sendMutex);
     writeInFlight = false;
-    inFlight.clear();
+    EmptyBuffer(inFlight);
     if (broken) return;
     if (error) {
         breakLocked(Error{closed ? std::string(ClosedConnection) : error.message()});

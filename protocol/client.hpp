@@ -33,8 +33,20 @@ struct ConnectionRole {
     bool LogsSends;                   // records and send failures are logged
 };
 
-inline constexpr ConnectionRole ServerRole{Side::Server, "Command: {}\n", true, false, true};
-inline constexpr ConnectionRole ClientRole{Side::Client, "Received: {}\n", false, true, false};
+inline constexpr ConnectionRole ServerRole{
+    .ReceivingSide = Side::Server,
+    .ReceivedFormat = "Command: {}\n",
+    .NeedsMessageHandler = true,
+    .LogsReceivedRecords = false,
+    .LogsSends = true,
+};
+inline constexpr ConnectionRole ClientRole{
+    .ReceivingSide = Side::Client,
+    .ReceivedFormat = "Received: {}\n",
+    .NeedsMessageHandler = false,
+    .LogsReceivedRecords = true,
+    .LogsSends = false,
+};
 
 // Output waiting unsent beyond this means the peer has stopped reading: the
 // connection is treated as broken rather than left to grow without limit.

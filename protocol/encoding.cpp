@@ -8,7 +8,6 @@
 #include <limits>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 namespace protocol {
@@ -21,9 +20,10 @@ constexpr std::uint64_t MaxBody = std::uint64_t{1} << 30;
 // types from here up.
 constexpr std::uint64_t FirstRecordTypeId = 64;
 
-// Accepted definitions stay for the stream's whole life, so the total size of
-// their bodies is capped: a peer cannot make the decoder grow without bound.
-constexpr std::size_t MaxDefinitionBytes = 1024 * 1024;
+// A body that arrives in pieces is gathered in a buffer of the stream. Up to
+// this size the buffer is kept for the next one; a larger one goes back once
+// its message is read, so a burst leaves nothing behind.
+constexpr std::size_t KeptHeldBody = 256;
 
 // Error texts used in more than one place.
 constexpr std::string_view UnexpectedEnd = "unexpected end of stream";
@@ -276,17 +276,45 @@ struct FieldDescription {
 };
 
 // How the fields of one definition land in one target record type; worked
-// out at the first value of that pair and kept.
+// out at the first value of that pair and kept. A failed match keeps only
+// what its error text needs, and every decode of the pair fails so.
 struct FieldMatch {
-    bool Computed = false;
-    std::optional<std::string> Failure;  // the matching failed: every decode of the pair fails so
-    std::vector<std::int8_t> TargetField;  // per described field: the target field's index, or -1 to skip
+    enum class Result : std::uint8_t { NotComputed, Matched, EmptyName, WrongKind, NoneMatched };
+    Result Outcome = Result::NotComputed;
+    FieldKind WantedKind = FieldKind::Boolean;  // WrongKind: the target field's kind
+    std::uint32_t FailedField = 0;              // EmptyName, WrongKind: the described field
+    std::vector<std::int8_t> TargetField;  // Matched: per described field, the target field's index, or -1 to skip
 };
 
 struct Definition {
     std::string Name;
     std::vector<FieldDescription> Fields;
     std::array<FieldMatch, RecordTypeCount> Matches;
+};
+
+// What a stream keeps per definition, counted against MaxDefinitionMemory:
+// the definition with its entry in the stream's table (twice, for the
+// table's spare room), and per described field its description and its byte
+// in each match. Names count by their length.
+constexpr std::size_t HeldPerDefinition = sizeof(Definition) + 2 * (sizeof(std::uint64_t) + sizeof(void*));
+constexpr std::size_t HeldPerField = sizeof(FieldDescription) + RecordTypeCount;
+
+// What the definition being read may still take of its stream's allowance.
+// It is charged as the definition is read, so that one too large fails
+// before it has held more than the allowance.
+class HeldAllowance {
+public:
+    explicit HeldAllowance(const std::size_t left) : left_(left) {}
+
+    bool Take(const std::size_t bytes) {
+        if (bytes > left_) return false;
+        left_ -= bytes;
+        return true;
+    }
+    std::size_t Left() const { return left_; }
+
+private:
+    std::size_t left_;
 };
 
 std::string FieldKindName(const FieldKind kind) {
@@ -405,18 +433,27 @@ bool ReadFieldList(BodyReader& in, const std::uint64_t fieldCount, ReadField&& r
     }
 }
 
-bool ReadFieldDescription(BodyReader& in, FieldDescription& field) {
+// A name that the definition keeps, charged by its length.
+bool ReadHeldName(BodyReader& in, std::string& name, HeldAllowance& allowance) {
+    std::string_view bytes;
+    if (!in.Bytes(bytes)) return false;
+    if (!allowance.Take(bytes.size())) return in.fail(std::string(DefinitionsTooLarge));
+    name.assign(bytes);
+    return true;
+}
+
+bool ReadFieldDescription(BodyReader& in, FieldDescription& field, HeldAllowance& allowance) {
     return ReadFieldList(in, FieldDescriptionFieldCount, [&](const std::int64_t number) {
-        return number == 0 ? in.String(field.Name) : in.Signed(field.Kind);
+        return number == 0 ? ReadHeldName(in, field.Name, allowance) : in.Signed(field.Kind);
     });
 }
 
-bool ReadRecordDescription(BodyReader& in, Definition& definition) {
+bool ReadRecordDescription(BodyReader& in, Definition& definition, HeldAllowance& allowance) {
     return ReadFieldList(in, RecordDescriptionFieldCount, [&](const std::int64_t number) {
         if (number == 0) {
             std::int64_t id = 0;  // the message already says which id this is
             return ReadFieldList(in, CommonPartFieldCount, [&](const std::int64_t common) {
-                return common == 0 ? in.String(definition.Name) : in.Signed(id);
+                return common == 0 ? ReadHeldName(in, definition.Name, allowance) : in.Signed(id);
             });
         }
         std::uint64_t count = 0;
@@ -424,16 +461,21 @@ bool ReadRecordDescription(BodyReader& in, Definition& definition) {
         // Each element as written takes at least its closing 0; a larger
         // count is forged and would reserve and loop far beyond the body.
         if (count > in.Left()) return in.fail(std::string(BadLength));
+        // Charged before the list is made: even empty descriptions cost
+        // more held than sent.
+        if (!allowance.Take(static_cast<std::size_t>(count) * HeldPerField)) {
+            return in.fail(std::string(DefinitionsTooLarge));
+        }
         definition.Fields.clear();
         definition.Fields.reserve(static_cast<std::size_t>(count));
         for (std::uint64_t i = 0; i < count; ++i) {
-            if (!ReadFieldDescription(in, definition.Fields.emplace_back())) return false;
+            if (!ReadFieldDescription(in, definition.Fields.emplace_back(), allowance)) return false;
         }
         return true;
     });
 }
 
-bool ReadDefinition(BodyReader& in, Definition& definition) {
+bool ReadDefinition(BodyReader& in, Definition& definition, HeldAllowance& allowance) {
     bool described = false;
     const bool read = ReadFieldList(in, WireTypeFieldCount, [&](const std::int64_t number) {
         // Lists, maps, arrays and custom encodings never occur in this
@@ -442,7 +484,7 @@ bool ReadDefinition(BodyReader& in, Definition& definition) {
             return in.fail(std::string(UnsupportedDefinition));
         }
         described = true;
-        return ReadRecordDescription(in, definition);
+        return ReadRecordDescription(in, definition, allowance);
     });
     if (!read) return false;
     if (!described) return in.fail(std::string(UnsupportedDefinition));
@@ -451,13 +493,14 @@ bool ReadDefinition(BodyReader& in, Definition& definition) {
 
 template <class T>
 void ComputeMatch(const Definition& definition, FieldMatch& match) {
-    match.Computed = true;
-    match.TargetField.assign(definition.Fields.size(), -1);
+    using Result = FieldMatch::Result;
+    std::vector<std::int8_t> targetField(definition.Fields.size(), -1);
     bool matched = false;
     for (std::size_t i = 0; i < definition.Fields.size(); ++i) {
         const FieldDescription& described = definition.Fields[i];
         if (described.Name.empty()) {
-            match.Failure = fmt::format("empty name for field {} of {}", i, definition.Name);
+            match.Outcome = Result::EmptyName;
+            match.FailedField = static_cast<std::uint32_t>(i);
             return;
         }
         // Every target field name begins with an upper-case letter, so an
@@ -465,22 +508,38 @@ void ComputeMatch(const Definition& definition, FieldMatch& match) {
         int index = 0;
         ForEachField<T>([&](const auto& field) {
             using Value = std::decay_t<decltype(std::declval<T>().*(field.Member))>;
-            if (match.Failure || field.Name != described.Name) {
+            if (match.Outcome != Result::NotComputed || field.Name != described.Name) {
                 ++index;
                 return;
             }
             if (described.Kind != KindTypeId<Value>()) {
-                match.Failure = fmt::format("wrong kind for field \"{}\" of {}: want {}", described.Name,
-                                            definition.Name, FieldKindName(KindOf<Value>()));
+                match.Outcome = Result::WrongKind;
+                match.WantedKind = KindOf<Value>();
+                match.FailedField = static_cast<std::uint32_t>(i);
             } else {
-                match.TargetField[i] = static_cast<std::int8_t>(index);
+                targetField[i] = static_cast<std::int8_t>(index);
                 matched = true;
             }
             ++index;
         });
-        if (match.Failure) return;
+        if (match.Outcome != Result::NotComputed) return;
     }
-    if (FieldCount<T> > 0 && !definition.Fields.empty() && !matched) match.Failure = "no fields matched";
+    if (FieldCount<T> > 0 && !definition.Fields.empty() && !matched) {
+        match.Outcome = Result::NoneMatched;
+        return;
+    }
+    match.Outcome = Result::Matched;
+    match.TargetField = std::move(targetField);
+}
+
+[[gnu::cold]] std::string MatchFailure(const Definition& definition, const FieldMatch& match) {
+    switch (match.Outcome) {
+    case FieldMatch::Result::EmptyName: return fmt::format("empty name for field {} of {}", match.FailedField, definition.Name);
+    case FieldMatch::Result::WrongKind:
+        return fmt::format("wrong kind for field \"{}\" of {}: want {}", definition.Fields[match.FailedField].Name,
+                           definition.Name, FieldKindName(match.WantedKind));
+    default: return "no fields matched";
+    }
 }
 
 bool SkipValue(BodyReader& in, const FieldDescription& field) {
@@ -531,8 +590,8 @@ bool ReadTargetField(BodyReader& in, const int index, T& record) {
 template <class T>
 bool ReadRecord(BodyReader& in, Definition& definition, T& record) {
     FieldMatch& match = definition.Matches[RecordIndex<T>()];
-    if (!match.Computed) [[unlikely]] ComputeMatch<T>(definition, match);
-    if (match.Failure) return in.fail(*match.Failure);
+    if (match.Outcome == FieldMatch::Result::NotComputed) [[unlikely]] ComputeMatch<T>(definition, match);
+    if (match.Outcome != FieldMatch::Result::Matched) [[unlikely]] return in.fail(MatchFailure(definition, match));
     const std::int8_t* const targetField = match.TargetField.data();
     return ReadFieldList(in, definition.Fields.size(), [&](const std::int64_t number) {
         const int index = targetField[number];
@@ -554,19 +613,45 @@ struct RecordDecoder::State {
     std::uint64_t bodyRead = 0;  // bytes of it taken so far
     Bytes held;                  // the body so far, unless it is too long to hold
 
-    // The definitions received on this stream. The common ids get a direct
-    // slot; the map owns every definition.
+    // The definitions received on this stream, at most MaxDefinitionsPerStream.
+    // The common ids get a direct slot; the table owns every definition.
+    struct Entry {
+        std::uint64_t id;
+        std::unique_ptr<Definition> definition;
+    };
     static constexpr std::uint64_t DirectSlots = 16;
     std::array<Definition*, DirectSlots> direct{};
-    std::unordered_map<std::uint64_t, std::unique_ptr<Definition>> definitions;
-    std::size_t definitionBytes = 0;
+    std::vector<Entry> definitions;
+    std::size_t definitionMemory = 0;  // held for them, as HeldAllowance counts
 
     Error lastError;
 
     Definition* find(const std::uint64_t id) const {
         if (id - FirstRecordTypeId < DirectSlots) return direct[id - FirstRecordTypeId];
-        const auto found = definitions.find(id);
-        return found == definitions.end() ? nullptr : found->second.get();
+        for (const Entry& entry : definitions) {
+            if (entry.id == id) return entry.definition.get();
+        }
+        return nullptr;
+    }
+
+    // Takes the next piece of a body that did not arrive whole. The buffer
+    // grows with what has arrived, not with what the length announces, so
+    // a peer that announces a long body and stalls costs little.
+    void holdBodyBytes(const std::uint8_t* const bytes, const std::size_t count) {
+        const std::size_t needed = held.size() + count;
+        if (needed > held.capacity()) {
+            held.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length, std::max(needed, 2 * held.capacity()))));
+        }
+        held.insert(held.end(), bytes, bytes + count);
+    }
+
+    // Once its message is read the body is dropped, and a large buffer with it.
+    void releaseHeld() {
+        if (held.capacity() > KeptHeldBody) {
+            held = Bytes();
+        } else {
+            held.clear();
+        }
     }
 
     Outcome fail(std::string text) {
@@ -580,7 +665,7 @@ struct RecordDecoder::State {
         if (!in.Signed(typeId)) return Outcome::Failed;
         if (typeId < 0) {
             const std::uint64_t id = 0 - static_cast<std::uint64_t>(typeId);
-            if (!define(id, in, body.size())) return Outcome::Failed;
+            if (!define(id, in)) return Outcome::Failed;
             return Outcome::Defined;
         }
         const auto id = static_cast<std::uint64_t>(typeId);
@@ -598,15 +683,20 @@ struct RecordDecoder::State {
         return fail(fmt::format("unknown type id {}", id));
     }
 
-    [[gnu::noinline]] bool define(const std::uint64_t id, BodyReader& in, const std::size_t bodySize) {
+    // Accepted definitions stay for the stream's whole life, so both their
+    // number and what they hold are capped.
+    [[gnu::noinline]] bool define(const std::uint64_t id, BodyReader& in) {
         if (id < FirstRecordTypeId || find(id) != nullptr) return in.fail(fmt::format("duplicate type id {}", id));
+        if (definitions.size() >= MaxDefinitionsPerStream) return in.fail(std::string(TooManyDefinitions));
+        HeldAllowance allowance(MaxDefinitionMemory - definitionMemory);
+        if (!allowance.Take(HeldPerDefinition)) return in.fail(std::string(DefinitionsTooLarge));
         auto definition = std::make_unique<Definition>();
-        if (!ReadDefinition(in, *definition)) return false;
+        if (!ReadDefinition(in, *definition, allowance)) return false;
         if (!in.Empty()) return in.fail(std::string(ExtraDataInBuffer));
-        if (definitionBytes + bodySize > MaxDefinitionBytes) return in.fail("too many type definitions");
-        definitionBytes += bodySize;
+        definitionMemory = MaxDefinitionMemory - allowance.Left();
         if (id - FirstRecordTypeId < DirectSlots) direct[id - FirstRecordTypeId] = definition.get();
-        definitions.emplace(id, std::move(definition));
+        if (definitions.empty()) definitions.reserve(4);  // the protocol's own four
+        definitions.push_back({id, std::move(definition)});
         return true;
     }
 };
@@ -615,6 +705,14 @@ RecordDecoder::RecordDecoder() : state_(std::make_unique<State>()) {}
 RecordDecoder::~RecordDecoder() = default;
 
 const Error& RecordDecoder::LastError() const { return state_->lastError; }
+
+const Error& RecordDecoder::EndOfStream() {
+    State& s = *state_;
+    s.phase = State::Phase::Length;
+    s.releaseHeld();
+    s.lastError.Text = std::string(UnexpectedEnd);
+    return s.lastError;
+}
 
 DecodeStep RecordDecoder::Decode(const std::span<const std::uint8_t> input, Record& target) {
     using Phase = State::Phase;
@@ -666,12 +764,14 @@ DecodeStep RecordDecoder::Decode(const std::span<const std::uint8_t> input, Reco
                 s.phase = Phase::Body;
                 s.bodyRead = 0;
                 s.held.clear();
-                if (s.length <= MaxHeldBody) s.held.reserve(static_cast<std::size_t>(s.length));
+                // A short body split between two reads is the common case
+                // under load; its room is made once and kept.
+                if (s.length <= KeptHeldBody) s.held.reserve(static_cast<std::size_t>(s.length));
             }
         }
         if (s.phase == Phase::Body) {
             const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(s.length - s.bodyRead, size - pos));
-            if (s.length <= MaxHeldBody) s.held.insert(s.held.end(), data + pos, data + pos + take);
+            if (s.length <= MaxHeldBody) s.holdBodyBytes(data + pos, take);
             s.bodyRead += take;
             pos += take;
             if (s.bodyRead < s.length) return {pos, DecodeStatus::NeedMore};
@@ -684,7 +784,9 @@ DecodeStep RecordDecoder::Decode(const std::span<const std::uint8_t> input, Reco
             body = s.held;
         }
 
-        switch (s.handleBody(body, target)) {
+        const Outcome outcome = s.handleBody(body, target);
+        if (!s.held.empty()) s.releaseHeld();
+        switch (outcome) {
         case Outcome::Defined: continue;
         case Outcome::Decoded: return {pos, DecodeStatus::Done};
         case Outcome::Failed: return {pos, DecodeStatus::Failed};

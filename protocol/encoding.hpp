@@ -19,10 +19,20 @@ using Bytes = std::vector<std::uint8_t>;
 // Fixed error texts.
 inline constexpr std::string_view InvalidMessageLength = "invalid message length";
 inline constexpr std::string_view ExtraDataInBuffer = "extra data in buffer";
+inline constexpr std::string_view TooManyDefinitions = "too many type definitions on this stream";
+inline constexpr std::string_view DefinitionsTooLarge = "type definitions too large for this stream";
 
 // A body longer than this is far beyond any record of the protocol: it is
 // read and discarded as it streams in, never held whole, and fails its decode.
 inline constexpr std::size_t MaxHeldBody = 64 * 1024;
+
+// The decoder keeps the record types its peer defines for the stream's whole
+// life, so it keeps a bounded number and size of them. The protocol needs
+// four definitions, under 2 KiB together; a peer that describes extra fields
+// or types of its own needs a few more. Past either limit a definition fails
+// like any other broken message.
+inline constexpr std::size_t MaxDefinitionsPerStream = 32;
+inline constexpr std::size_t MaxDefinitionMemory = 16 * 1024;  // bytes held, field descriptions included
 
 // Writes the records of one outgoing stream. Owned by the stream's sending
 // side, which serialises calls.
@@ -71,6 +81,10 @@ public:
     DecodeStep Decode(std::span<const std::uint8_t> input, Record& target);
 
     const Error& LastError() const;
+
+    // The stream has ended inside the current record: that decode fails, and
+    // the error says so.
+    const Error& EndOfStream();
 
 private:
     struct State;

@@ -34,4 +34,10 @@ void MessageReader::Feed(const std::span<const std::uint8_t> input, MessageSink&
     }
 }
 
+void MessageReader::EndOfStream(MessageSink& sink) {
+    if (!inRecord_) return;
+    inRecord_ = false;
+    sink.OnRecordError(currentCode_, decoder_.EndOfStream());
+}
+
 }  // namespace protocol

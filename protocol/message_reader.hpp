@@ -31,6 +31,10 @@ public:
     // Takes every byte of `input`, reporting each message as it completes.
     void Feed(std::span<const std::uint8_t> input, MessageSink& sink);
 
+    // The stream has ended. A record still being read fails and is reported
+    // as any failed record is.
+    void EndOfStream(MessageSink& sink);
+
 private:
     Side side_;
     RecordDecoder decoder_;

@@ -11,6 +11,7 @@
 
 #include "protocol/client.hpp"
 #include "protocol/io_threads.hpp"
+#include "support/live_heap.hpp"
 #include "support/log_capture.hpp"
 #include "support/wire_peer.hpp"
 
@@ -31,12 +32,16 @@ protected:
     void SetUp() override { threads.Start(); }
     void TearDown() override { threads.Stop(); }
 
+    // A send buffer size other than 0 is set on the accepted socket, so that
+    // what the peer does not take waits in the connection, not in the kernel.
     std::shared_ptr<Client> Accept(WirePeer*& peerOut, const protocol::ConnectionRole& role = protocol::ServerRole,
-                                   int peerReceiveBuffer = 0) {
+                                   int peerReceiveBuffer = 0, int sendBuffer = 0) {
         asio::ip::tcp::acceptor acceptor(threads.First(), {asio::ip::make_address("127.0.0.1"), 0});
         peer = std::make_unique<WirePeer>(acceptor.local_endpoint().port(), peerReceiveBuffer);
         peerOut = peer.get();
-        return Client::NewClient(acceptor.accept(), role, 1);
+        asio::ip::tcp::socket socket = acceptor.accept();
+        if (sendBuffer != 0) socket.set_option(asio::socket_base::send_buffer_size(sendBuffer));
+        return Client::NewClient(std::move(socket), role, 1);
     }
 
     bool WaitUntil(const std::function<bool()>& condition) {
@@ -148,6 +153,31 @@ TEST_F(ConnectionTest, PeerThatStopsReadingIsCutOffOnceItsQueueExceedsOneMebibyt
     EXPECT_TRUE(log.WaitFor("peer is not reading: more than 1 MiB of output waits unsent"));
     EXPECT_TRUE(WaitUntil([&] { return disconnects == 1; })) << "the reader did not end";
     EXPECT_EQ(ErrorLines(), 1u);
+}
+
+// The queue that grew while the peer was slow goes back to about its idle
+// size once the peer has caught up.
+TEST_F(ConnectionTest, QueueGoesBackToItsIdleSizeOnceASlowPeerHasCaughtUp) {
+    WirePeer* other = nullptr;
+    // The client side logs no sends, so the heap shows only the queue.
+    const auto client = Accept(other, protocol::ClientRole, 4096, 4096);
+    client->Read();
+    const std::size_t before = testing_support::LiveHeapBytes();
+    const auto held = [&] {
+        const std::size_t now = testing_support::LiveHeapBytes();
+        return now > before ? now - before : 0;
+    };
+
+    constexpr int Jumps = 20000;  // about 500 KB
+    for (int i = 0; i < Jumps; ++i) client->SendData(protocol::MsgTeleport, MessagePlayerTeleport{1e-7f, float(i)});
+    EXPECT_GT(held(), 256 * 1024u) << "nothing waited in the connection: the test shows nothing";
+    for (int i = 0; i < Jumps; ++i) {
+        const auto message = other->Receive();
+        ASSERT_TRUE(message.has_value()) << "jump " << i;
+        ASSERT_EQ(message->Data, std::optional(Record(MessagePlayerTeleport{1e-7f, float(i)})));
+    }
+    // A few small buffers on both ends may stay; a queue of its largest size may not.
+    EXPECT_TRUE(WaitUntil([&] { return held() < 8 * 1024; })) << held() << " bytes still held";
 }
 
 TEST_F(ConnectionTest, HandlersCanBeInstalledAndReplacedWhileReading) {

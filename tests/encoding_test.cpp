@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 #include <random>
@@ -580,25 +581,68 @@ TEST(Decoder, FailedDefinitionEndsTheDecodeThere) {
     }
 }
 
-// Definitions stay for the stream's life, so a peer that keeps sending new
-// ones meets a cap (1 MiB of definition bodies) instead of growing the
-// decoder without bound.
-TEST(Decoder, CapsTheDefinitionsItKeeps) {
-    RecordDecoder decoder;
-    const std::string name(60000, 'N');
-    std::string error;
-    std::int64_t id = 100;
-    for (; id < 200 && error.empty(); ++id) {
-        const Bytes definition = Definition(id, name, TeleportFields);
-        const Decoded decoded = DecodeOnce(decoder, definition, MessagePlayerTeleport{});
-        error = decoded.Error;
-        if (!error.empty()) {
-            EXPECT_EQ(decoded.Consumed, definition.size());
+// Definitions stay for the stream's whole life, so what a stream keeps for
+// them is bounded by their number and by the memory they hold, whatever they
+// cost on the wire. Past a limit the definition fails whole, before it has
+// held more than the limit: the stream stays aligned and what was accepted
+// before is kept.
+TEST(Decoder, BoundsWhatItKeepsForDefinitions) {
+    struct Case {
+        std::string Name;
+        std::function<Bytes(std::int64_t id)> DefinitionFor;  // a definition of a fresh id
+        std::string_view Error;
+        std::size_t MaxAccepted;  // beside the teleport's own definition
+    };
+    const std::vector<Case> cases = {
+        {"empty record types with fresh ids", [](std::int64_t id) { return Definition(id, "", {}); },
+         protocol::TooManyDefinitions, protocol::MaxDefinitionsPerStream - 1},
+        {"field list of tens of thousands of empty entries", [](std::int64_t id) { return EmptyFieldsDefinition(id, 30000); },
+         protocol::DefinitionsTooLarge, 0},
+        {"long names", [](std::int64_t id) { return Definition(id, std::string(4000, 'N'), {{std::string(1000, 'F'), 4}}); },
+         protocol::DefinitionsTooLarge, 3},
+    };
+    for (const Case& c : cases) {
+        RecordDecoder decoder;
+        ASSERT_EQ(DecodeOnce(decoder, Cat({Definition(66, "MessagePlayerTeleport", TeleportFields), Value(66, {})}),
+                             MessagePlayerTeleport{})
+                      .Status,
+                  DecodeStatus::Done);
+        std::size_t accepted = 0;
+        for (std::int64_t id = 100;; ++id) {
+            const Bytes definition = c.DefinitionFor(id);
+            allocatedBytes = 0;
+            countingAllocations = true;
+            const Decoded decoded = DecodeOnce(decoder, definition, MessagePlayerTeleport{});
+            countingAllocations = false;
+            EXPECT_LT(allocatedBytes.load(), protocol::MaxDefinitionMemory) << c.Name << ": definition " << id;
+            ASSERT_EQ(decoded.Consumed, definition.size()) << c.Name << ": the definition is taken whole";
+            if (decoded.Status == DecodeStatus::Failed) {
+                EXPECT_EQ(decoded.Error, c.Error) << c.Name;
+                break;
+            }
+            ASSERT_EQ(decoded.Status, DecodeStatus::NeedMore) << c.Name;
+            ++accepted;
+            ASSERT_LE(accepted, c.MaxAccepted) << c.Name << ": no limit met";
         }
+        if (c.MaxAccepted > 0) {
+            EXPECT_GE(accepted, c.MaxAccepted / 2 + 1) << c.Name;
+        }
+        const Decoded next = DecodeOnce(decoder, Value(66, {{1, Double(3)}}), MessagePlayerTeleport{});
+        EXPECT_EQ(next.Status, DecodeStatus::Done) << c.Name << ": the stream goes on";
+        EXPECT_EQ(std::get<MessagePlayerTeleport>(next.Target).X, 3) << c.Name;
     }
-    EXPECT_EQ(error, "too many type definitions");
-    EXPECT_EQ(id - 100, 18) << "1 MiB holds 17 such definitions";
-    EXPECT_EQ(DecodeOnce(decoder, Value(100, {{1, Double(3)}}), MessagePlayerTeleport{}).Status, DecodeStatus::Done);
+
+    // A peer that describes its records with many more fields than ours, and
+    // types of its own beside them, stays well inside the limits.
+    RecordDecoder decoder;
+    std::vector<DescribedField> wide = TeleportFields;
+    for (int i = 0; i < 14; ++i) wide.push_back({fmt::format("ExtraFieldNumber{:04}", i), 6});
+    Bytes stream = Cat({Definition(65, "MessageGameStart", GameStartFields), Definition(66, "MessagePlayerDamage", {{"Amount", 2}}),
+                        Definition(67, "MessagePlayerRespawn", TeleportFields)});
+    for (std::int64_t id = 68; id < 76; ++id) stream = Cat({stream, Definition(id, fmt::format("PeerRecordType{}", id), wide)});
+    const Decoded decoded = DecodeOnce(decoder, Cat({stream, Value(75, {{1, Double(5)}, {1, Double(6)}})}), MessagePlayerTeleport{});
+    ASSERT_EQ(decoded.Status, DecodeStatus::Done) << decoded.Error;
+    EXPECT_EQ(std::get<MessagePlayerTeleport>(decoded.Target), (MessagePlayerTeleport{5, 6}));
 }
 
 TEST(Decoder, RefusesAMessageLengthOf2To30BeforeAnyBodyByte) {

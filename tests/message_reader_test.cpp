@@ -148,6 +148,39 @@ TEST(MessageReader, FailedRecordDropsOnlyItsOwnMessage) {
                             std::string("message \0", 9), "command u", "message u"));
 }
 
+TEST(MessageReader, StreamThatEndsInsideARecordFailsThatRecord) {
+    StreamWriter whole;
+    whole.Command(protocol::MsgMoveUp).Command(protocol::MsgTeleport, MessagePlayerTeleport{96, 1248});
+    const Bytes& bytes = whole.Bytes;
+    const auto first = [&](const std::size_t n) { return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)); };
+    // "u", then "t" and its record: a definition message and a value message of 13 bytes.
+    struct Case {
+        std::string Name;
+        Bytes Stream;
+    };
+    const std::vector<Case> cases = {
+        {"right after the command byte", first(2)},
+        {"inside a length of several bytes", Bytes{'u', 't', 0xFE, 0x01}},
+        {"inside the definition", first(5)},
+        {"between the definition and the value", first(bytes.size() - 13)},
+        {"inside the value", first(bytes.size() - 1)},
+    };
+    for (const Case& c : cases) {
+        MessageReader reader(Side::Server);
+        RecordingSink sink;
+        reader.Feed(c.Stream, sink);
+        reader.EndOfStream(sink);
+        EXPECT_THAT(sink.Events, ElementsAre("command u", "message u", "command t", "error t unexpected end of stream")) << c.Name;
+    }
+
+    // A stream that ends between messages has nothing to report.
+    MessageReader reader(Side::Server);
+    RecordingSink sink;
+    reader.Feed(bytes, sink);
+    reader.EndOfStream(sink);
+    EXPECT_THAT(sink.Events, ElementsAre("command u", "message u", "command t", "message t {96 1248}"));
+}
+
 TEST(MessageReader, FeedingInAnyPiecesGivesTheSameMessages) {
     StreamWriter stream;
     std::mt19937 random(7);

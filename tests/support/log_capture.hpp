@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,31 @@ public:
         return true;
     }
 
+    // Lines that are exactly a timestamp, a space and `message`, compared
+    // whole: a stray prefix, suffix or second newline does not count.
+    std::size_t CountWholeLines(std::string_view message) {
+        const std::regex timestamp(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
+        const auto raw = RawLines();
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            const std::string& line = raw[i];
+            const bool blankFollows = i + 1 < raw.size() && raw[i + 1].empty();
+            if (line.size() == TimestampLength + message.size() && line.ends_with(message) && !blankFollows &&
+                std::regex_match(line.substr(0, TimestampLength), timestamp)) {
+                ++count;
+            }
+        }
+        return count;
+    }
+
+    // Drops the lines caught so far and the memory they take, for a test
+    // that weighs the heap after a burst of logged traffic. The buffer for a
+    // line still arriving stays small by itself.
+    void Forget() {
+        std::lock_guard lock(mutex);
+        lines = std::vector<std::string>();
+    }
+
     static constexpr std::size_t TimestampLength = 20;  // "YYYY/MM/DD HH:MM:SS "
 
 private:
@@ -67,6 +93,7 @@ private:
             lines.push_back(partial.substr(start, end - start));
         }
         partial.erase(0, start);
+        if (partial.capacity() > 4096 && partial.size() < 1024) partial.shrink_to_fit();
         changed.notify_all();
     }
 

@@ -36,8 +36,8 @@ protected:
         threads.Stop();
     }
 
-    std::shared_ptr<WirePeer> Connect(int receiveBuffer = 0) {
-        auto peer = std::make_shared<WirePeer>(lobby->Port(), receiveBuffer);
+    std::shared_ptr<WirePeer> Connect(int receiveBuffer = 0, const char* address = "127.0.0.1") {
+        auto peer = std::make_shared<WirePeer>(lobby->Port(), receiveBuffer, address);
         EXPECT_TRUE(peer->Connected());
         // Kept here too, so that every test peer is closed before the server stops.
         peers.push_back(peer);

@@ -72,6 +72,13 @@ inline Bytes Definition(const std::int64_t id, const std::string_view name, cons
     return Message(DefinitionBody(id, name, fields));
 }
 
+// A definition whose field list holds `count` empty field descriptions, one
+// byte each on the wire.
+inline Bytes EmptyFieldsDefinition(const std::int64_t id, const std::size_t count) {
+    return Message(Cat({Signed(-id), Hex("03 01 01"), String("Hollow"), Hex("01"), Signed(id), Hex("00 01"), Unsigned(count),
+                        Bytes(count, 0x00), Hex("00 00")}));
+}
+
 inline const std::vector<DescribedField> TeleportFields = {{"X", 4}, {"Y", 4}};
 inline const std::vector<DescribedField> GameStartFields = {{"MyClientId", 2}, {"MyTexture", 6},     {"MyPosX", 4},    {"MyPosY", 4},
                                                 {"EnemyClientId", 2}, {"EnemyTexture", 6}, {"EnemyPosX", 4}, {"EnemyPosY", 4}};

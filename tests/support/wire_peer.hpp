@@ -35,16 +35,25 @@ public:
     using Milliseconds = std::chrono::milliseconds;
 
     // A receive buffer size other than 0 is set before connecting, so the
-    // window the peer sees stays that small.
+    // window the peer sees stays that small. `address` is IPv4 or IPv6.
     explicit WirePeer(std::uint16_t port, int receiveBuffer = 0, const char* address = "127.0.0.1")
         : reader(protocol::Side::Client) {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const bool v6 = std::string_view(address).find(':') != std::string_view::npos;
+        fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
         if (receiveBuffer != 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        ::inet_pton(AF_INET, address, &to.sin_addr);
-        connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+        if (v6) {
+            sockaddr_in6 to{};
+            to.sin6_family = AF_INET6;
+            to.sin6_port = htons(port);
+            ::inet_pton(AF_INET6, address, &to.sin6_addr);
+            connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+        } else {
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(port);
+            ::inet_pton(AF_INET, address, &to.sin_addr);
+            connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+        }
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     }
