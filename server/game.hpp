@@ -4,8 +4,9 @@
 // the other has left. It keeps no game state and checks nothing.
 //
 // Threads: built under the lobby's lock; Start runs on a task of its own; the
-// handlers run on the strand of the connection concerned. `players` never
-// changes after NewGame, so none of them takes a lock.
+// handlers run on the event-loop thread of the connection concerned, so the
+// two players may be handled on two threads at once. `players` never changes
+// after NewGame, so none of them takes a lock.
 
 #include <memory>
 #include <vector>

@@ -1,5 +1,9 @@
 // The lobby over real loopback sockets: numbering, pairing, waiting.
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "protocol/messages.hpp"
@@ -50,6 +54,7 @@ TEST_F(LobbyTest, WaitingConnectionThatLeavesIsDroppedAndTheNextArrivalWaits) {
     ASSERT_TRUE(log.WaitFor("Command: x"));
     leaver->Close();
     ASSERT_TRUE(log.WaitFor("Client disconnected."));
+    EXPECT_EQ(log.CountWholeLines("Client disconnected."), 1u);
 
     auto waiter = Connect();
     EXPECT_FALSE(waiter->Receive(200ms).has_value()) << "paired with a connection that has left";
@@ -74,6 +79,29 @@ TEST_F(LobbyTest, BytesFromAWaitingConnectionAreLoggedButNeverReadAsRecords) {
     EXPECT_EQ(StartRecordOf(*partner).MyClientId, 2);
     ASSERT_TRUE(waiter->Send(protocol::MsgMoveUp));
     EXPECT_EQ(partner->Receive()->Code, protocol::MsgMoveUp);
+}
+
+// True when this machine has the IPv6 loopback address.
+bool HasIPv6Loopback() {
+    const int probe = ::socket(AF_INET6, SOCK_STREAM, 0);
+    if (probe < 0) return false;
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    const bool bound = ::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(probe);
+    return bound;
+}
+
+// The lobby listens on one socket for both: its IPv4 and IPv6 players meet.
+TEST_F(LobbyTest, PlayersArriveOverIPv6AndIPv4Alike) {
+    if (!HasIPv6Loopback()) GTEST_SKIP() << "no IPv6 loopback on this machine";
+    auto overIPv6 = Connect(0, "::1");
+    auto overIPv4 = Connect();
+    EXPECT_EQ(StartRecordOf(*overIPv6).MyClientId, 1);
+    EXPECT_EQ(StartRecordOf(*overIPv4).MyClientId, 2);
+    ASSERT_TRUE(overIPv6->Send(protocol::MsgMoveDown));
+    EXPECT_EQ(overIPv4->Receive()->Code, protocol::MsgMoveDown);
 }
 
 TEST_F(LobbyTest, StartRecordsFollowThePlayersIndex) {

@@ -55,6 +55,17 @@ TEST_F(MatchTest, RelaysEveryListedCodeAndNothingElse) {
     EXPECT_TRUE(log.WaitFor("sendData: {64 128}"));
 }
 
+TEST_F(MatchTest, ForwardedJumpLogsItsCommandItsReceiptAndItsSendInOrder) {
+    auto [first, second] = ConnectPair();
+    ASSERT_TRUE(first->SendData(protocol::MsgTeleport, MessagePlayerTeleport{64, 128}));
+    ASSERT_TRUE(second->Receive().has_value());
+    ASSERT_TRUE(log.WaitFor("sendData: {64 128}"));
+    const auto messages = log.Messages();
+    const std::vector<std::string> lines{"Command: t", "(Game) Received player message: t", "sendData: {64 128}"};
+    EXPECT_NE(std::search(messages.begin(), messages.end(), lines.begin(), lines.end()), messages.end())
+        << ::testing::PrintToString(messages);
+}
+
 TEST_F(MatchTest, ForwardedRecordsAreEncodedAnewOnTheReceiversStream) {
     auto [first, second] = ConnectPair();
     // A sender that numbers its types differently and describes the fields
@@ -84,7 +95,8 @@ TEST_F(MatchTest, PlayerLeavingTellsTheOtherOnceAndLaterSendsFailQuietly) {
     const auto left = second->Receive();
     ASSERT_TRUE(left.has_value());
     EXPECT_EQ(left->Code, protocol::MsgOpponentLeft);
-    EXPECT_TRUE(log.WaitFor("(Game) Player disconnected."));
+    ASSERT_TRUE(log.WaitFor("(Game) Player disconnected."));
+    EXPECT_EQ(log.CountWholeLines("(Game) Player disconnected."), 1u);
 
     // Forwarding to the departed player fails once with a logged error and
     // then silently; the remaining player hears nothing more.
