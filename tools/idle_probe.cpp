@@ -1,16 +1,13 @@
 #include "tools/idle_probe.hpp"
 
-#include <dirent.h>
-
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <string>
 #include <thread>
 #include <vector>
 
 #include <fmt/format.h>
+
+#include "tools/server_process.hpp"
 
 namespace loadtest {
 
@@ -24,27 +21,6 @@ constexpr std::chrono::milliseconds AcceptPoll{50};
 // After the last accept the server still forms the last matches and sends
 // their start records; give that a moment before reading its memory.
 constexpr std::chrono::milliseconds Settle{500};
-
-std::optional<long> ReadRssKiB(const pid_t pid) {
-    std::ifstream status(fmt::format("/proc/{}/status", pid));
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);  // "VmRSS:  1234 kB"
-    }
-    return std::nullopt;
-}
-
-// The server's open descriptors, or nothing when /proc does not let us look.
-std::optional<long> CountDescriptors(const pid_t pid) {
-    DIR* const directory = ::opendir(fmt::format("/proc/{}/fd", pid).c_str());
-    if (directory == nullptr) return std::nullopt;
-    long count = 0;
-    while (const dirent* const entry = ::readdir(directory)) {
-        if (entry->d_name[0] != '.') ++count;
-    }
-    ::closedir(directory);
-    return count;
-}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // loadtest: measures the server against the floor of a bare relay hop on
-// this machine, or what the server's idle connections cost in memory.
+// this machine, or what the server's connections cost in memory: idle, under
+// a flood of type definitions, and after a burst.
 // Figures go to standard output, progress and errors to standard error.
 // Exit status: 0 measured, 1 the measurement failed, 2 a bad command line.
 
@@ -13,6 +14,7 @@
 #include "tools/idle_probe.hpp"
 #include "tools/load_driver.hpp"
 #include "tools/loadtest_options.hpp"
+#include "tools/memory_probe.hpp"
 
 namespace {
 
@@ -53,6 +55,31 @@ int RunIdle(const loadtest::LoadtestOptions& options) {
     return 0;
 }
 
+int RunDefiners(const loadtest::LoadtestOptions& options) {
+    fmt::print(stderr, "loadtest: {} players sending type definitions to {}\n", options.Definers, options.Server.Text);
+    const auto measured = loadtest::MeasureDefinitionFlood({options.Server, options.Definers, options.ServerPid});
+    if (const auto* const error = std::get_if<Error>(&measured)) return Fail("definers", *error);
+    const auto& figures = std::get<loadtest::DefinitionFloodFigures>(measured);
+    fmt::print("define  players={} sent={}KiB each rss_before={}KiB rss_peak={}KiB rss_after={}KiB vmhwm={}KiB\n",
+               figures.Players, figures.BytesEach / 1024, figures.RssBeforeKiB, figures.RssPeakKiB, figures.RssAfterKiB,
+               figures.HighWaterKiB);
+    fmt::print("bystand rounds={} p50={:.1f}us max={:.1f}us\n", figures.BystanderRounds, figures.BystanderP50Micros,
+               figures.BystanderMaxMicros);
+    return 0;
+}
+
+int RunBurst(const loadtest::LoadtestOptions& options) {
+    fmt::print(stderr, "loadtest: {} players sending long records and {} reading late, at {}\n", options.Burst,
+               options.Late, options.Server.Text);
+    const auto measured = loadtest::MeasureBurst({options.Server, options.Burst, options.Late, options.ServerPid});
+    if (const auto* const error = std::get_if<Error>(&measured)) return Fail("burst", *error);
+    const auto& figures = std::get<loadtest::BurstFigures>(measured);
+    fmt::print("burst   connections={} rss_before={}KiB rss_peak={}KiB rss_after={}KiB per_connection={:.0f}B\n",
+               figures.Connections, figures.RssBeforeKiB, figures.RssPeakKiB, figures.RssAfterKiB,
+               figures.BytesPerConnection);
+    return 0;
+}
+
 int RunLoad(const loadtest::LoadtestOptions& options) {
     std::optional<LoadFigures> server;
     if (!options.FloorOnly) {
@@ -90,5 +117,8 @@ int main(const int argc, const char* const argv[]) {
     const auto& options = std::get<loadtest::LoadtestOptions>(parsed);
 
     loadtest::RaiseDescriptorLimit();
-    return options.Idle > 0 ? RunIdle(options) : RunLoad(options);
+    if (options.Idle > 0) return RunIdle(options);
+    if (options.Definers > 0) return RunDefiners(options);
+    if (options.Burst > 0) return RunBurst(options);
+    return RunLoad(options);
 }

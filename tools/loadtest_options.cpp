@@ -45,7 +45,8 @@ std::variant<LoadtestOptions, protocol::Error> ParseOptions(const std::span<cons
             options.FloorOnly = true;
             continue;
         }
-        if (name != "server" && name != "matches" && name != "seconds" && name != "idle" && name != "server-pid") {
+        if (name != "server" && name != "matches" && name != "seconds" && name != "idle" && name != "definers" &&
+            name != "burst" && name != "late" && name != "server-pid") {
             return Error{fmt::format("unknown option -{}", name)};
         }
         std::string_view value;
@@ -75,6 +76,15 @@ std::variant<LoadtestOptions, protocol::Error> ParseOptions(const std::span<cons
             const auto idle = ParseNumber<int>(value);
             if (!idle || *idle < 1 || *idle > MaxIdle) return Error{fmt::format("-idle {}: want 1 to {}", value, MaxIdle)};
             options.Idle = *idle;
+        } else if (name == "definers" || name == "burst" || name == "late") {
+            // Players are paired with one another, so each count is even.
+            const int least = name == "late" ? 0 : 2;
+            const int most = name == "burst" ? MaxIdle : MaxMatches;
+            const auto count = ParseNumber<int>(value);
+            if (!count || *count < least || *count > most || *count % 2 != 0) {
+                return Error{fmt::format("-{} {}: want an even number from {} to {}", name, value, least, most)};
+            }
+            (name == "definers" ? options.Definers : name == "burst" ? options.Burst : options.Late) = *count;
         } else {
             const auto pid = ParseNumber<pid_t>(value);
             if (!pid || *pid < 1) return Error{fmt::format("-server-pid {}: not a process id", value)};
@@ -82,8 +92,12 @@ std::variant<LoadtestOptions, protocol::Error> ParseOptions(const std::span<cons
         }
     }
 
-    if (options.Idle > 0 && options.ServerPid == 0) return Error{"-idle needs -server-pid"};
-    if (options.Idle == 0 && options.ServerPid != 0) return Error{"-server-pid goes with -idle"};
+    if ((options.Idle > 0) + (options.Definers > 0) + (options.Burst > 0) > 1) {
+        return Error{"-idle, -definers and -burst are separate measurements: choose one"};
+    }
+    if (options.Late > 0 && options.Burst == 0) return Error{"-late goes with -burst"};
+    if (options.MemoryMode() && options.ServerPid == 0) return Error{"-idle, -definers and -burst need -server-pid"};
+    if (!options.MemoryMode() && options.ServerPid != 0) return Error{"-server-pid goes with -idle, -definers or -burst"};
 
     auto endpoint = ParseLoopbackEndpoint(server);
     if (auto* const error = std::get_if<Error>(&endpoint)) return *error;

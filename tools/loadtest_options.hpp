@@ -19,16 +19,29 @@ inline constexpr std::string_view Usage =
     "  -matches N         concurrent matches, 1 to 4000 (default 1)\n"
     "  -seconds S         measured time per relay, up to 60, after a 0.5 s warm-up (default 5)\n"
     "  -floor-only        measure only the bare relay, not the server\n"
+    "       loadtest -definers N -server-pid PID [-server HOST:PORT]\n"
+    "       loadtest -burst N [-late M] -server-pid PID [-server HOST:PORT]\n"
     "  -idle N            open N idle connections to the server and report its memory per connection\n"
-    "  -server-pid PID    the server's process, whose VmRSS is read in -idle mode\n";
+    "  -definers N        N players (even) open a record and send 1 MiB of type definitions each;\n"
+    "                     report the server's memory and a bystander match's rounds meanwhile\n"
+    "  -burst N           N players (even) send one record with a 60 KB body each; report the\n"
+    "                     server's memory per connection once the burst has passed\n"
+    "  -late M            with -burst: M more players (even) are each sent 512 KiB and read it a second late\n"
+    "  -server-pid PID    the server's process, whose VmRSS is read in the memory modes\n";
 
 struct LoadtestOptions {
     Endpoint Server;
     int Matches = 1;
     double Seconds = 5;
     bool FloorOnly = false;
-    int Idle = 0;  // 0: load mode
+    // At most one of the memory modes; all zero: load mode.
+    int Idle = 0;
+    int Definers = 0;
+    int Burst = 0;
+    int Late = 0;  // with Burst
     pid_t ServerPid = 0;
+
+    bool MemoryMode() const { return Idle > 0 || Definers > 0 || Burst > 0; }
 };
 
 // The error's text says which option was wrong; the caller prints it with

@@ -8,6 +8,9 @@ set(number "[0-9]+(\\.[0-9]+)?")
 set(cases
   "floor run|-floor-only,-matches,2,-seconds,1|0|floor +matches=2 rounds=[1-9][0-9]* p50=${number}us p99=${number}us relayed=${number}/s"
   "unknown option|-bogus|2|unknown option -bogus.*usage: loadtest"
+  "odd number of definers|-definers,3,-server-pid,1|2|-definers 3: want an even number"
+  "late readers without a burst|-late,2,-server-pid,1|2|-late goes with -burst"
+  "two memory modes|-idle,2,-burst,2,-server-pid,1|2|separate measurements"
 )
 
 foreach(case IN LISTS cases)

@@ -105,10 +105,12 @@ void SetNoDelay(const int fd) {
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
-std::variant<FileDescriptor, Error> ConnectNonBlocking(const Endpoint& endpoint, const std::chrono::milliseconds timeout) {
+std::variant<FileDescriptor, Error> ConnectNonBlocking(const Endpoint& endpoint, const std::chrono::milliseconds timeout,
+                                                       const int receiveBuffer) {
     FileDescriptor socket(::socket(endpoint.Address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!socket.IsOpen()) return SystemError("socket");
     SetNoDelay(socket.Get());
+    if (receiveBuffer != 0) ::setsockopt(socket.Get(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
 
     if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&endpoint.Address), endpoint.Length) == 0) {
         return socket;

@@ -53,8 +53,11 @@ Endpoint LocalEndpoint(std::uint16_t port);
 
 // A non-blocking TCP connection with Nagle's algorithm off, connected before
 // it is returned: the caller can rely on the peer's accept queue order
-// matching its own call order. Gives up after `timeout`.
-std::variant<FileDescriptor, Error> ConnectNonBlocking(const Endpoint& endpoint, std::chrono::milliseconds timeout);
+// matching its own call order. Gives up after `timeout`. A receive buffer
+// size other than 0 is set before connecting, so that the window the peer
+// sees stays that small.
+std::variant<FileDescriptor, Error> ConnectNonBlocking(const Endpoint& endpoint, std::chrono::milliseconds timeout,
+                                                       int receiveBuffer = 0);
 
 void SetNoDelay(int fd);
 
