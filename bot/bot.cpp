@@ -206,7 +206,7 @@ void Bot::press(const PlannedKey& key) {
 // otherwise turn the next letter into a normal-mode command.
 void Bot::typeDueKeys() {
     const auto typingNow = [&] {
-        return phase == Phase::Playing && game.mode == client::GameModeInsert && game.currentTarget != nullptr &&
+        return phase == Phase::Playing && Holds(Needs::Insert, game) && game.currentTarget != nullptr &&
                !game.currentTargetWords.empty() && !wordsUntypeable;
     };
     if (!typingNow()) {

@@ -4,7 +4,8 @@
 // server relays and checks every command a bot sends against the sender's
 // own game at that moment: no move whose jump did not start (a motion pressed
 // during a jump, off the map, or while dead), no damage without a target in
-// view, while either player moves, or while the sender is dead.
+// view, while either player moves, or while the sender is dead, and neither
+// after the match has ended.
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,9 @@ public:
             faults.push_back("frame " + std::to_string(frame) + ", player " + std::to_string(seat) + ", '" +
                              protocol::CommandText(code) + "': " + what);
         };
+        if ((IsMove(code) || code == protocol::MsgDamage) && sender.showEndScreen) {
+            fault("a move or an attack after the match ended");
+        }
         if (IsMove(code)) {
             // A jump that starts resets the cooldown; no frame has run down
             // any of it while the command goes out.
@@ -252,6 +256,22 @@ TEST_F(BotRules, ForeverPlaysMatchAfterMatchOnTheSameGame) {
     EXPECT_TRUE(duel.referee.faults.empty()) << duel.referee.faults.front();
     EXPECT_GE(duel.referee.Count(0, protocol::MsgGameEnd) + duel.referee.Count(1, protocol::MsgGameEnd), 3)
         << "each match ends with ten kills";
+}
+
+TEST_F(BotRules, AnOpponentThatLeavesMidWordEndsTheMatchWithNothingMoreSent) {
+    Duel duel(mapText, bot::Settings{bot::Level::Hard, 1000, false, "bot 1", 5},
+              bot::Settings{bot::Level::Hard, 1000, false, "bot 2", 6});
+    // One letter short of a word, the next key would fire.
+    const auto typing = [&] {
+        const Game& game = duel.bots[0]->Game();
+        return game.mode == client::GameModeInsert && game.currentTarget != nullptr &&
+               game.currentWord.size() + 1 == game.currentTargetWords.front().size();
+    };
+    ASSERT_TRUE(duel.PlayUntil(typing, 10 * 60 * 1000)) << "bot 1 never typed; the log ends:\n" << LogTail();
+    duel.bots[1]->Leave("called away");
+    ASSERT_TRUE(duel.Play(10 * 1000));
+    EXPECT_EQ(duel.bots[0]->LastOutcome(), bot::Outcome::OpponentLeft);
+    EXPECT_TRUE(duel.referee.faults.empty()) << duel.referee.faults.front();
 }
 
 // The referee itself: a player pressing keys straight into the game, as a
