@@ -1,0 +1,209 @@
+// The whole duel end to end: the real server and two real clients on one
+// virtual display, played with the keys a person presses. Client A connects
+// first and so plays player 1, from the top-right corner (1248, 32); B plays
+// player 2 from the bottom-left corner (32, 1248).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+
+#include "support/child_process.hpp"
+#include "support/client_program.hpp"
+#include "support/screen_text.hpp"
+#include "support/x_display.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::ChildProcess;
+using testing_support::ClientHome;
+using testing_support::ScratchDirectory;
+using testing_support::Screenshot;
+using testing_support::XDisplay;
+
+// A socket listens on the game's port, IPv4 or IPv6 (state 0A in the
+// kernel's tables; 46337 is B501 in hex).
+bool GamePortListening() {
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream file(table);
+        std::string line;
+        std::getline(file, line);  // the heading
+        while (std::getline(file, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            if (local.ends_with(":B501") && state == "0A") return true;
+        }
+    }
+    return false;
+}
+
+// Every line of the map text is the same, so the test knows where `w` lands:
+// from the start of a line on column 3 (x 96), and from there, on the last
+// word, in place.
+constexpr const char* MapLine = "go fast\n";
+constexpr const char* NextWordRecord = "{96 1248}";
+
+class DuelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(display.Ready()) << "no Xvfb with openbox; see " << scratch.Path();
+        ASSERT_FALSE(GamePortListening()) << "something listens on port 46337; stop it first";
+        for (const ClientHome* home : {&homeA, &homeB}) {
+            // One word to type, so the test knows it without reading the screen.
+            home->Write("data/words.txt", "cat\n");
+            std::string map;
+            for (int line = 0; line < 20; ++line) map += MapLine;
+            home->Write("data/map.txt", map);
+        }
+    }
+
+    void StartServer() {
+        testing_support::ProgramOptions options;
+        options.Argv = {SERVER_BINARY};
+        options.WorkingDirectory = scratch.Path();
+        options.ErrorLog = scratch.Path() / "server.log";
+        server = std::make_unique<ChildProcess>(options);
+        ASSERT_TRUE(server->Started());
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!GamePortListening()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the server never listened\n" << server->Log();
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
+    // A client dials before it opens its window, so once A's window shows,
+    // A's connection is the server's first.
+    void StartClient(const ClientHome& home, std::unique_ptr<ChildProcess>& client) {
+        client = home.Start({"-connect", "127.0.0.1"}, display.Environment());
+        ASSERT_TRUE(client->Started());
+        ASSERT_TRUE(display.WaitForWindow(client->Pid())) << "no window\n" << client->Log();
+    }
+
+    ::testing::AssertionResult Press(const ChildProcess& client, const std::vector<std::string>& keys) const {
+        if (display.Press(client.Pid(), keys)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "xdotool could not type into the window of " << client.Pid();
+    }
+
+    // Presses `key` until `log` holds `message`. A move pressed while the
+    // player's previous teleport still runs does not start; each key used
+    // this way ends where it would anyway when it does start twice.
+    void PressUntil(const ChildProcess& client, const std::string& key, const ChildProcess& log,
+                    const std::string& message) const {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!log.WaitFor(message, 1, 400ms)) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no \"" << message << "\" after " << key;
+            ASSERT_TRUE(Press(client, {key}));
+        }
+    }
+
+    // The message logged right after each `message`: the record that the
+    // reader logs after a command byte.
+    static std::vector<std::string> LinesAfter(const ChildProcess& log, const std::string& message) {
+        const std::vector<std::string> messages = log.Messages();
+        std::vector<std::string> after;
+        for (std::size_t i = 0; i + 1 < messages.size(); ++i) {
+            if (messages[i] == message) after.push_back(messages[i + 1]);
+        }
+        return after;
+    }
+
+    // The match shows: the map picture fills the canvas, with no black band
+    // of a menu or waiting screen.
+    static bool ShowsMatch(const Screenshot& shot) {
+        int black = 0;
+        for (int y = 0; y < shot.Height(); y += 8) {
+            for (int x = 0; x < shot.Width(); x += 8) black += shot.Black(x, y) ? 1 : 0;
+        }
+        return black * 100 < (shot.Width() / 8) * (shot.Height() / 8) * 2;
+    }
+
+    // The window of `client` comes to show what `check` looks for; the last
+    // screenshot stays in the scratch directory as `name`.png.
+    ::testing::AssertionResult Shows(const ChildProcess& client, const std::string& name,
+                                     const std::function<bool(const Screenshot&)>& check) const {
+        const auto png = scratch.Path() / (name + ".png");
+        if (testing_support::WaitForScreen(display, client.Pid(), png, check)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the screen never showed " << name << "; see " << png;
+    }
+
+    // The end text centred over the match.
+    std::function<bool(const Screenshot&)> EndScreen(const std::string& text) const {
+        const auto rendered = testing_support::Render(homeA.Font(), 70, text);
+        EXPECT_TRUE(rendered) << "cannot render " << text;
+        return [=](const Screenshot& shot) { return rendered && ShowsMatch(shot) && ShowsCentred(shot, *rendered); };
+    }
+
+    ScratchDirectory scratch{"duel"};
+    XDisplay display{scratch.Path()};
+    ClientHome homeA{scratch.Path(), "a"};
+    ClientHome homeB{scratch.Path(), "b"};
+    std::unique_ptr<ChildProcess> server;
+    std::unique_ptr<ChildProcess> a;
+    std::unique_ptr<ChildProcess> b;
+};
+
+TEST_F(DuelTest, TwoClientsPlayAWholeDuelThroughTheServer) {
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    ASSERT_NO_FATAL_FAILURE(StartClient(homeA, a));
+    ASSERT_NO_FATAL_FAILURE(StartClient(homeB, b));
+    ASSERT_TRUE(a->WaitFor("Event: Start game")) << a->Log();
+    ASSERT_TRUE(b->WaitFor("Event: Start game")) << b->Log();
+    ASSERT_EQ(a->Count("{1 data/player1.png 1248 32 0 data/player2.png 32 1248}"), 1u) << a->Log();
+    // Keys count once the match is drawn: the players exist from its first frame.
+    ASSERT_TRUE(Shows(*a, "a_match", ShowsMatch));
+
+    // 1. A steps left off the right edge, then right again; B is told "r".
+    ASSERT_TRUE(Press(*a, {"h"}));
+    ASSERT_TRUE(b->WaitFor("Received: l")) << b->Log();
+    ASSERT_NO_FATAL_FAILURE(PressUntil(*a, "l", *b, "Received: r"));
+
+    // 2. A jumps to the last row (G), to its start (0), to its next word (w);
+    // each jump reaches B as a teleport record with where it ends.
+    const std::vector<std::pair<std::string, std::string>> jumps{
+        {"shift+g", "{1248 1248}"}, {"0", "{32 1248}"}, {"w", NextWordRecord}};
+    for (const auto& [key, record] : jumps) {
+        ASSERT_NO_FATAL_FAILURE(PressUntil(*a, key, *b, record));
+        const auto records = LinesAfter(*b, "Received: t");
+        EXPECT_NE(std::find(records.begin(), records.end(), record), records.end()) << key << "\n" << b->Log();
+    }
+
+    // 3. On the last row A's view shows the bottom of the map, where B stands:
+    // A targets B and types the one queued word. B takes 10 to 19 damage.
+    ASSERT_TRUE(Press(*a, {"n"}));
+    ASSERT_TRUE(a->WaitFor("targeted other player")) << a->Log();
+    EXPECT_EQ(a->Count("no target"), 0u);
+    ASSERT_TRUE(Press(*a, {"i", "c", "a", "t"}));
+    ASSERT_TRUE(b->WaitFor("Received: a")) << "the word did no damage\n" << a->Log() << b->Log();
+    const auto damage = LinesAfter(*b, "Received: a");
+    ASSERT_EQ(damage.size(), 1u);
+    EXPECT_TRUE(std::regex_match(damage[0], std::regex(R"(\{1[0-9]\})"))) << damage[0];
+
+    // 4. B kills itself with F12 ten times, each after it came back.
+    for (std::size_t death = 1; death <= 10; ++death) {
+        ASSERT_TRUE(Press(*b, {"F12"}));
+        ASSERT_TRUE(b->WaitFor("send respawn: {32 1248}", death)) << "death " << death << "\n" << b->Log();
+    }
+
+    // 5. A scores each death; the tenth ends the match: A wins, B loses.
+    ASSERT_TRUE(a->WaitFor("Received: k", 10)) << a->Log();
+    ASSERT_TRUE(b->WaitFor("Event: Game end")) << b->Log();
+    EXPECT_TRUE(Shows(*a, "a_won", EndScreen("You won!")));
+    EXPECT_TRUE(Shows(*b, "b_lost", EndScreen("You lost!")));
+
+    // 6. B's window is closed; B ends normally and A is told B left.
+    ASSERT_TRUE(Press(*b, {"alt+F4"}));
+    EXPECT_EQ(b->Wait(20s), 0) << b->Log();
+    ASSERT_TRUE(a->WaitFor("Received: 2")) << a->Log();
+    EXPECT_EQ(b->Count("Received: 3"), 1u) << "A ends the match once";
+    EXPECT_EQ(b->Count("Event: Game end"), 1u);
+
+    ASSERT_TRUE(Press(*a, {"alt+F4"}));
+    EXPECT_EQ(a->Wait(20s), 0) << a->Log();
+}
+
+}  // namespace

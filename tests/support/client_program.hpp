@@ -1,0 +1,91 @@
+#pragma once
+// Running the client program from a test: a scratch directory for the run,
+// a working directory holding the game's data files and config.txt, and the
+// client process itself. The test target defines CLIENT_BINARY and
+// DATA_DIR (the source tree's data/).
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/child_process.hpp"
+
+namespace testing_support {
+
+// A fresh directory for one test, removed at its end. A failed test keeps
+// it (the path is printed) with the logs and screenshots inside; setting
+// VELLASTRINE_KEEP_TEST_DIRS keeps every one.
+class ScratchDirectory {
+public:
+    explicit ScratchDirectory(const std::string_view label) {
+        std::string pattern = ::testing::TempDir() + std::string(label) + "_XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
+    }
+    ~ScratchDirectory() {
+        if (path.empty()) return;
+        if (::testing::Test::HasFailure() || std::getenv("VELLASTRINE_KEEP_TEST_DIRS") != nullptr) {
+            std::fprintf(stderr, "test files kept in %s\n", path.c_str());
+            return;
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    const std::filesystem::path& Path() const { return path; }
+
+private:
+    std::filesystem::path path;
+};
+
+// A working directory for one client: a copy of the game's data/ (copied,
+// not linked, so the test may replace a file and the client's check that a
+// sprite lies inside data/ holds) and config.txt once the test writes it.
+class ClientHome {
+public:
+    ClientHome(const std::filesystem::path& parent, const std::string& name) : path(parent / name) {
+        std::filesystem::create_directories(path);
+        std::filesystem::copy(DATA_DIR, path / "data", std::filesystem::copy_options::recursive);
+    }
+
+    const std::filesystem::path& Path() const { return path; }
+    std::filesystem::path Font() const { return path / "data/font/Share-TechMono.ttf"; }
+    std::filesystem::path Log() const { return path / "client.log"; }
+
+    // Writes `content` to a file under the working directory.
+    void Write(const std::string& relative, const std::string_view content) const {
+        std::ofstream(path / relative, std::ios::binary | std::ios::trunc) << content;
+    }
+
+    // Starts the client here with `arguments` and `environment`. A client
+    // built with AddressSanitizer checks no leaks at exit: the window
+    // system's libraries (D-Bus, Mesa) keep memory they never free.
+    std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& arguments,
+                                        const std::vector<std::string>& environment) const {
+        ProgramOptions options;
+        options.Argv = {CLIENT_BINARY};
+        options.Argv.insert(options.Argv.end(), arguments.begin(), arguments.end());
+        options.WorkingDirectory = path;
+        options.ErrorLog = Log();
+        std::erase_if(options.Environment = environment,
+                      [](const std::string& entry) { return entry.starts_with("ASAN_OPTIONS="); });
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        options.Environment.push_back("ASAN_OPTIONS=" + (asan != nullptr ? std::string(asan) + ":" : "") +
+                                      "detect_leaks=0");
+        return std::make_unique<ChildProcess>(options);
+    }
+
+private:
+    std::filesystem::path path;
+};
+
+}  // namespace testing_support
