@@ -233,10 +233,13 @@ TEST_F(BotRules, EveryLevelPlaysAWholeMatchToTenKillsWithinTheRules) {
         ASSERT_TRUE(duel.Play(ThirtyMinutes)) << "no end within 30 minutes of frame time; the log ends:\n" << LogTail();
 
         EXPECT_TRUE(duel.referee.faults.empty()) << duel.referee.faults.size() << " faults, the first: " << duel.referee.faults.front();
+        // Both may fall to the same exchange of words: each then has its tenth
+        // kill before the other's end arrives, and both win.
         const std::array outcomes{duel.bots[0]->LastOutcome(), duel.bots[1]->LastOutcome()};
-        EXPECT_TRUE((outcomes == std::array{bot::Outcome::Won, bot::Outcome::Lost}) ||
-                    (outcomes == std::array{bot::Outcome::Lost, bot::Outcome::Won}))
-            << "one wins by ten kills, the other loses";
+        for (const bot::Outcome outcome : outcomes) {
+            EXPECT_TRUE(outcome == bot::Outcome::Won || outcome == bot::Outcome::Lost) << "the match ends by ten kills";
+        }
+        EXPECT_TRUE(outcomes[0] == bot::Outcome::Won || outcomes[1] == bot::Outcome::Won);
         for (const int seat : {0, 1}) {
             const int moves = duel.referee.Count(seat, protocol::MsgMoveLeft) + duel.referee.Count(seat, protocol::MsgMoveRight) +
                               duel.referee.Count(seat, protocol::MsgMoveUp) + duel.referee.Count(seat, protocol::MsgMoveDown) +
@@ -271,7 +274,7 @@ TEST_F(BotRules, AnOpponentThatLeavesMidWordEndsTheMatchWithNothingMoreSent) {
     duel.bots[1]->Leave("called away");
     ASSERT_TRUE(duel.Play(10 * 1000));
     EXPECT_EQ(duel.bots[0]->LastOutcome(), bot::Outcome::OpponentLeft);
-    EXPECT_TRUE(duel.referee.faults.empty()) << duel.referee.faults.front();
+    EXPECT_TRUE(duel.referee.faults.empty()) << duel.referee.faults.front() << LogTail();
 }
 
 // The referee itself: a player pressing keys straight into the game, as a

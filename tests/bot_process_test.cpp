@@ -1,0 +1,156 @@
+// The bot program against the real server on its real port: a pair of bot
+// programs plays a whole match to its end, and one bot program with fifty
+// pairs plays fifty matches at once, with nothing in either log but the
+// lines of a match that goes well. Hard bots that type fast finish a match
+// in well under a minute.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+
+#include "support/child_process.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::ChildProcess;
+
+// A socket listens on the game's port, IPv4 or IPv6 (state 0A in the
+// kernel's tables; 46337 is B501 in hex). Looking there, rather than
+// dialling, leaves the server's lobby empty for the bots.
+bool GamePortListening() {
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream file(table);
+        std::string line;
+        std::getline(file, line);  // the heading
+        while (std::getline(file, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            if (local.ends_with(":B501") && state == "0A") return true;
+        }
+    }
+    return false;
+}
+
+// The lines a match that goes well writes, and nothing else: an error, a
+// record that would not decode, a word that cannot be typed all fail.
+const std::regex BotLine(
+    R"((bot( \d+)?: .+)|(Received: .)|(\{.*\})|(send respawn: \{.*\})|(targeted other player)|(no target)|)"
+    R"((Event: Start game)|(Event: Game end))");
+// The second player of a match to leave is announced to the first, which has
+// already gone: the server says that it could not send it.
+const std::regex ServerLine(
+    R"((Command: .)|(\(Game\) Received player message: .)|(sendData: &?\{.*\})|(StartNewGame\(\))|)"
+    R"((\(Game\) Player disconnected\.)|(use of closed network connection))");
+const std::regex CannotBeTyped(R"(bot( \d+)?: the word .* cannot be typed.*)");
+
+std::vector<std::string> Unexpected(const ChildProcess& process, const std::regex& expected) {
+    std::vector<std::string> unexpected;
+    for (const std::string& message : process.Messages()) {
+        if (!std::regex_match(message, expected) || std::regex_match(message, CannotBeTyped)) {
+            unexpected.push_back(message);
+        }
+    }
+    return unexpected;
+}
+
+// A fresh directory for the logs of one test, left behind for a look.
+std::filesystem::path LogDirectory() {
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / ("bot_program_" + std::string(test->name()));
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+class BotProgram : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(GamePortListening()) << "something listens on port 46337; stop it first";
+        testing_support::ProgramOptions options;
+        options.Argv = {SERVER_BINARY};
+        options.WorkingDirectory = logs;
+        options.ErrorLog = logs / "server.log";
+        server = std::make_unique<ChildProcess>(options);
+        ASSERT_TRUE(server->Started());
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!GamePortListening()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the server never listened\n" << server->Log();
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
+    // A bot program playing from the source tree, where data/ is.
+    std::unique_ptr<ChildProcess> StartBot(const std::string& name, std::vector<std::string> arguments) {
+        testing_support::ProgramOptions options;
+        options.Argv = {BOT_BINARY, "-connect", "127.0.0.1", "-level", "hard", "-wpm", "1000"};
+        options.Argv.insert(options.Argv.end(), arguments.begin(), arguments.end());
+        options.WorkingDirectory = SOURCE_DIR;
+        options.ErrorLog = logs / (name + ".log");
+        return std::make_unique<ChildProcess>(options);
+    }
+
+    const std::filesystem::path logs = LogDirectory();
+    std::unique_ptr<ChildProcess> server;
+};
+
+TEST_F(BotProgram, APairOfBotsPlaysAMatchToTheEndAndOneWins) {
+    const auto first = StartBot("first", {});
+    const auto second = StartBot("second", {});
+    ASSERT_TRUE(first->Started() && second->Started());
+    EXPECT_EQ(first->Wait(300s), 0) << first->Log();
+    EXPECT_EQ(second->Wait(300s), 0) << second->Log();
+
+    // One wins by ten kills and the other loses, or both fall to the same
+    // exchange of words: each then has its tenth kill before the other's end
+    // arrives, and both win ten to ten.
+    const std::regex won(R"(bot: won the match, 10 kills to (\d+))");
+    const std::regex lost(R"(bot: lost the match, \d kills to 10)");
+    const auto says = [](const ChildProcess& bot, const std::regex& line) -> std::optional<std::string> {
+        std::smatch match;
+        for (const std::string& message : bot.Messages()) {
+            if (std::regex_match(message, match, line)) return match.str(match.size() > 1 ? 1 : 0);
+        }
+        return std::nullopt;
+    };
+    const auto firstWon = says(*first, won);
+    const auto secondWon = says(*second, won);
+    EXPECT_TRUE((firstWon && says(*second, lost)) || (says(*first, lost) && secondWon) ||
+                (firstWon == "10" && secondWon == "10"))
+        << "logs in " << logs;
+    for (const ChildProcess* bot : {first.get(), second.get()}) {
+        EXPECT_EQ(Unexpected(*bot, BotLine), std::vector<std::string>{});
+    }
+}
+
+TEST_F(BotProgram, FiftyPairsInOneProcessFinishTheirMatchesWithNoErrorInAnyLog) {
+    const auto bots = StartBot("fifty", {"-matches", "50"});
+    ASSERT_TRUE(bots->Started());
+    ASSERT_EQ(bots->Wait(400s), 0) << "logs in " << logs;
+
+    // Every match ends by ten kills; both bots of a match may win it ten to
+    // ten when they fall to the same exchange of words.
+    const std::regex done(R"(bot: done; last matches: (\d+) won, (\d+) lost, 0 won when the opponent left, )"
+                          R"(0 could not reach the server)");
+    const auto messages = bots->Messages();
+    const auto summary = std::find_if(messages.begin(), messages.end(),
+                                      [&](const std::string& m) { return std::regex_match(m, done); });
+    ASSERT_NE(summary, messages.end()) << "logs in " << logs;
+    std::smatch counts;
+    std::regex_match(*summary, counts, done);
+    EXPECT_EQ(std::stoi(counts[1]) + std::stoi(counts[2]), 100) << *summary;
+    EXPECT_GE(std::stoi(counts[1]), 50) << *summary;
+    EXPECT_EQ(bots->Count("Event: Start game"), 100u);
+    EXPECT_EQ(Unexpected(*bots, BotLine), std::vector<std::string>{});
+    // Every departure has reached the server once it has logged one for each.
+    server->WaitFor("(Game) Player disconnected.", 100);
+    EXPECT_EQ(Unexpected(*server, ServerLine), std::vector<std::string>{});
+}
+
+}  // namespace
