@@ -8,35 +8,17 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <regex>
-#include <sstream>
 
 #include "support/child_process.hpp"
+#include "support/game_port.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using testing_support::ChildProcess;
-
-// A socket listens on the game's port, IPv4 or IPv6 (state 0A in the
-// kernel's tables; 46337 is B501 in hex). Looking there, rather than
-// dialling, leaves the server's lobby empty for the bots.
-bool GamePortListening() {
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        std::ifstream file(table);
-        std::string line;
-        std::getline(file, line);  // the heading
-        while (std::getline(file, line)) {
-            std::istringstream fields(line);
-            std::string slot, local, remote, state;
-            fields >> slot >> local >> remote >> state;
-            if (local.ends_with(":B501") && state == "0A") return true;
-        }
-    }
-    return false;
-}
+using testing_support::GamePortListening;
 
 // The lines a match that goes well writes, and nothing else: an error, a
 // record that would not decode, a word that cannot be typed all fail.
