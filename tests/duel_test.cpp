@@ -13,6 +13,7 @@
 
 #include "support/child_process.hpp"
 #include "support/client_program.hpp"
+#include "support/game_port.hpp"
 #include "support/screen_text.hpp"
 #include "support/x_display.hpp"
 
@@ -21,26 +22,10 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::ChildProcess;
 using testing_support::ClientHome;
+using testing_support::GamePortListening;
 using testing_support::ScratchDirectory;
 using testing_support::Screenshot;
 using testing_support::XDisplay;
-
-// A socket listens on the game's port, IPv4 or IPv6 (state 0A in the
-// kernel's tables; 46337 is B501 in hex).
-bool GamePortListening() {
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        std::ifstream file(table);
-        std::string line;
-        std::getline(file, line);  // the heading
-        while (std::getline(file, line)) {
-            std::istringstream fields(line);
-            std::string slot, local, remote, state;
-            fields >> slot >> local >> remote >> state;
-            if (local.ends_with(":B501") && state == "0A") return true;
-        }
-    }
-    return false;
-}
 
 // Every line of the map text is the same, so the test knows where `w` lands:
 // from the start of a line on column 3 (x 96), and from there, on the last
