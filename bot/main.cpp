@@ -1,8 +1,6 @@
 // The practice opponent: plays the duel against a person, or against other
 // bots, over the same server and by the client's own rules, without a window.
 
-#include <sys/resource.h>
-
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -10,20 +8,7 @@
 
 #include "bot/options.hpp"
 #include "bot/runner.hpp"
-
-namespace {
-
-// Every link is a file descriptor: a load of many matches needs more than
-// the usual soft limit.
-void RaiseOpenFileLimit() {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
-
-}  // namespace
+#include "protocol/open_file_limit.hpp"
 
 int main(int argc, char** argv) {
     const std::optional<bot::Options> options = bot::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -33,6 +18,6 @@ int main(int argc, char** argv) {
     }
     // A server that goes away must not end the bot: a failed send is dropped.
     std::signal(SIGPIPE, SIG_IGN);
-    RaiseOpenFileLimit();
+    protocol::RaiseOpenFileLimit();
     return bot::Run(*options);
 }

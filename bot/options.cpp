@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "client/command_line.hpp"
+
 namespace bot {
 namespace {
 
@@ -22,42 +24,32 @@ std::optional<Level> LevelNamed(const std::string& name) {
 }  // namespace
 
 // The common option libraries take long names only after two dashes, so the
-// single-dash style is parsed here, as the client does.
+// single-dash style is parsed by the game's own splitter, as the client does.
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments) {
+    const auto given = client::SplitOptions(arguments, [](const std::string_view name) { return name == "forever"; });
+    if (!given) return std::nullopt;
     Options options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument.size() < 2 || argument[0] != '-') continue;
-        if (argument == "--") break;
-        std::string name = argument.substr(argument[1] == '-' ? 2 : 1);
-        std::optional<std::string> value;
-        if (const auto equals = name.find('='); equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name.resize(equals);
-        }
+    for (const client::CommandLineOption& option : *given) {
+        const std::string& name = option.Name;
         if (name == "forever") {
-            if (value && *value != "true" && *value != "false") return std::nullopt;
-            options.Forever = !value || *value == "true";
+            if (option.Value && *option.Value != "true" && *option.Value != "false") return std::nullopt;
+            options.Forever = !option.Value || *option.Value == "true";
             continue;
         }
-        if (name != "connect" && name != "wpm" && name != "level" && name != "matches" && name != "seconds") {
-            return std::nullopt;  // -h, -help and every unknown option
-        }
-        if (!value) {
-            if (i + 1 >= arguments.size()) return std::nullopt;
-            value = arguments[++i];
-        }
+        const std::string& value = *option.Value;
         if (name == "connect") {
-            options.Connect = *value;
+            options.Connect = value;
         } else if (name == "level") {
-            const auto level = LevelNamed(*value);
+            const auto level = LevelNamed(value);
             if (!level) return std::nullopt;
             options.Difficulty = *level;
-        } else {
+        } else if (name == "wpm" || name == "matches" || name == "seconds") {
             const int high = name == "wpm" ? MaxWpm : name == "matches" ? MaxMatches : 24 * 60 * 60;
-            const auto number = IntegerIn(*value, 1, high);
+            const auto number = IntegerIn(value, 1, high);
             if (!number) return std::nullopt;
             (name == "wpm" ? options.Wpm : name == "matches" ? options.Matches : options.Seconds) = *number;
+        } else {
+            return std::nullopt;  // -h, -help and every unknown option
         }
     }
     return options;
