@@ -51,6 +51,7 @@ std::variant<std::unique_ptr<BareRelay>, Error> BareRelay::Start() {
     std::unique_ptr<BareRelay> relay(
         new BareRelay(std::move(listener), std::move(epoll), std::move(wake), ntohs(bound.sin_port)));
     relay->thread_ = std::thread([raw = relay.get()] { raw->run(); });
+    while (relay->threadId_ == 0) std::this_thread::yield();
     return relay;
 }
 
@@ -68,6 +69,7 @@ BareRelay::~BareRelay() {
 }
 
 void BareRelay::run() {
+    threadId_ = ::gettid();
     std::array<epoll_event, 256> events{};
     for (;;) {
         const int count = ::epoll_wait(epoll_.Get(), events.data(), static_cast<int>(events.size()), -1);

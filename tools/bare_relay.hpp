@@ -7,6 +7,9 @@
 // Owned by the thread that starts it; the relaying itself runs on one thread
 // of its own around one epoll set.
 
+#include <sys/types.h>
+
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -28,6 +31,8 @@ public:
     BareRelay& operator=(const BareRelay&) = delete;
 
     std::uint16_t Port() const { return port_; }
+    // The relaying thread's id, whose processor time is the relay's.
+    pid_t ThreadId() const { return threadId_; }
 
 private:
     // One accepted connection, indexed by its descriptor.
@@ -59,6 +64,7 @@ private:
     std::vector<int> toClose_;   // closed after the current batch of events, so no stale event meets a reused number
     std::vector<std::uint8_t> readBuffer_;
 
+    std::atomic<pid_t> threadId_ = 0;
     std::thread thread_;
 };
 

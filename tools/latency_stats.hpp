@@ -12,6 +12,7 @@ namespace loadtest {
 struct LatencySummary {
     double P50Micros = 0;
     double P99Micros = 0;
+    double P999Micros = 0;
 };
 
 // Nearest-rank percentile (`fraction` in (0, 1]) of samples in nanoseconds.
@@ -28,6 +29,7 @@ inline LatencySummary Summarise(std::vector<std::uint32_t> nanos) {
     LatencySummary summary;
     summary.P50Micros = PercentileMicros(nanos, 0.50);
     summary.P99Micros = PercentileMicros(nanos, 0.99);
+    summary.P999Micros = PercentileMicros(nanos, 0.999);
     return summary;
 }
 

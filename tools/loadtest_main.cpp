@@ -4,6 +4,8 @@
 // Figures go to standard output, progress and errors to standard error.
 // Exit status: 0 measured, 1 the measurement failed, 2 a bad command line.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <optional>
 #include <span>
@@ -15,6 +17,7 @@
 #include "tools/load_driver.hpp"
 #include "tools/loadtest_options.hpp"
 #include "tools/memory_probe.hpp"
+#include "tools/paced_driver.hpp"
 
 namespace {
 
@@ -43,6 +46,59 @@ loadtest::LoadPlan PlanFor(const loadtest::LoadtestOptions& options, loadtest::E
     plan.Measure = std::chrono::milliseconds(static_cast<long>(options.Seconds * 1000));
     plan.ExpectGameStart = expectGameStart;
     return plan;
+}
+
+void PrintPaced(const std::string_view label, const loadtest::PacedFigures& figures, const double rate) {
+    fmt::print("{:<7} matches={} rate={}/s steps={} sent={:.0f}/s p50={:.1f}us p99={:.1f}us p999={:.1f}us lost={} "
+               "cpu={:.3f}cores generator={:.3f}cores\n",
+               label, figures.Matches, rate, figures.Steps, figures.StepsPerSecond, figures.P50Micros,
+               figures.P99Micros, figures.P999Micros, figures.Lost, figures.RelayCores, figures.GeneratorCores);
+}
+
+// The bare relay first, then the server, under the same load.
+int RunPacedLoad(const loadtest::LoadtestOptions& options) {
+    loadtest::PacedPlan plan;
+    plan.Matches = options.Matches;
+    plan.StepsPerSecond = options.Rate;
+    plan.Measure = std::chrono::milliseconds(static_cast<long>(options.Seconds * 1000));
+
+    std::optional<loadtest::PacedFigures> floor;
+    {
+        auto started = loadtest::BareRelay::Start();
+        if (const auto* const error = std::get_if<Error>(&started)) return Fail("floor", *error);
+        const auto relay = std::move(std::get<std::unique_ptr<loadtest::BareRelay>>(started));
+        fmt::print(stderr, "loadtest: floor at 127.0.0.1:{} (thread {}), {} matches at {} steps/s per player\n",
+                   relay->Port(), relay->ThreadId(), options.Matches, options.Rate);
+        plan.Relay = loadtest::LocalEndpoint(relay->Port());
+        plan.ExpectGameStart = false;
+        plan.RelayProcess = ::getpid();
+        plan.RelayTask = relay->ThreadId();
+        auto measured = loadtest::RunPaced(plan);
+        if (const auto* const error = std::get_if<Error>(&measured)) return Fail("floor", *error);
+        floor = std::get<loadtest::PacedFigures>(measured);
+    }
+
+    std::optional<loadtest::PacedFigures> server;
+    if (!options.FloorOnly) {
+        fmt::print(stderr, "loadtest: server at {}, {} matches at {} steps/s per player\n", options.Server.Text,
+                   options.Matches, options.Rate);
+        plan.Relay = options.Server;
+        plan.ExpectGameStart = true;
+        plan.RelayProcess = options.ServerPid;
+        plan.RelayTask = 0;
+        auto measured = loadtest::RunPaced(plan);
+        if (const auto* const error = std::get_if<Error>(&measured)) return Fail("server", *error);
+        server = std::get<loadtest::PacedFigures>(measured);
+    }
+
+    PrintPaced("floor", *floor, options.Rate);
+    if (server) {
+        PrintPaced("server", *server, options.Rate);
+        fmt::print("ratio   p50={:.2f} p99={:.2f} p999={:.2f} cpu={:.2f}\n", Ratio(server->P50Micros, floor->P50Micros),
+                   Ratio(server->P99Micros, floor->P99Micros), Ratio(server->P999Micros, floor->P999Micros),
+                   Ratio(server->RelayCores, floor->RelayCores));
+    }
+    return 0;
 }
 
 int RunIdle(const loadtest::LoadtestOptions& options) {
@@ -120,5 +176,6 @@ int main(const int argc, const char* const argv[]) {
     if (options.Idle > 0) return RunIdle(options);
     if (options.Definers > 0) return RunDefiners(options);
     if (options.Burst > 0) return RunBurst(options);
+    if (options.Rate > 0) return RunPacedLoad(options);
     return RunLoad(options);
 }

@@ -10,7 +10,8 @@ namespace loadtest {
 namespace {
 
 constexpr std::string_view DefaultServer = "127.0.0.1:46337";
-constexpr int MaxMatches = 4000;  // two descriptors each here, two more in the bare relay
+constexpr int MaxMatches = 5000;  // two descriptors each here, two more in the bare relay
+constexpr double MaxRate = 1000;
 constexpr double MaxSeconds = 60;
 constexpr int MaxIdle = 100'000;
 
@@ -46,7 +47,7 @@ std::variant<LoadtestOptions, protocol::Error> ParseOptions(const std::span<cons
             continue;
         }
         if (name != "server" && name != "matches" && name != "seconds" && name != "idle" && name != "definers" &&
-            name != "burst" && name != "late" && name != "server-pid") {
+            name != "burst" && name != "late" && name != "server-pid" && name != "rate") {
             return Error{fmt::format("unknown option -{}", name)};
         }
         std::string_view value;
@@ -72,6 +73,12 @@ std::variant<LoadtestOptions, protocol::Error> ParseOptions(const std::span<cons
                 return Error{fmt::format("-seconds {}: want 0.1 to {}", value, MaxSeconds)};
             }
             options.Seconds = *seconds;
+        } else if (name == "rate") {
+            const auto rate = ParseNumber<double>(value);
+            if (!rate || !(*rate >= 0.1) || *rate > MaxRate) {
+                return Error{fmt::format("-rate {}: want 0.1 to {} steps a second", value, MaxRate)};
+            }
+            options.Rate = *rate;
         } else if (name == "idle") {
             const auto idle = ParseNumber<int>(value);
             if (!idle || *idle < 1 || *idle > MaxIdle) return Error{fmt::format("-idle {}: want 1 to {}", value, MaxIdle)};
@@ -97,7 +104,13 @@ std::variant<LoadtestOptions, protocol::Error> ParseOptions(const std::span<cons
     }
     if (options.Late > 0 && options.Burst == 0) return Error{"-late goes with -burst"};
     if (options.MemoryMode() && options.ServerPid == 0) return Error{"-idle, -definers and -burst need -server-pid"};
-    if (!options.MemoryMode() && options.ServerPid != 0) return Error{"-server-pid goes with -idle, -definers or -burst"};
+    if (options.Rate > 0 && options.MemoryMode()) return Error{"-rate and the memory modes are separate measurements"};
+    if (options.Rate > 0 && !options.FloorOnly && options.ServerPid == 0) {
+        return Error{"-rate needs -server-pid, whose processor time it reports, unless -floor-only"};
+    }
+    if (!options.MemoryMode() && options.Rate == 0 && options.ServerPid != 0) {
+        return Error{"-server-pid goes with -rate, -idle, -definers or -burst"};
+    }
 
     auto endpoint = ParseLoopbackEndpoint(server);
     if (auto* const error = std::get_if<Error>(&endpoint)) return *error;

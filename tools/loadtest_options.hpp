@@ -14,11 +14,14 @@ namespace loadtest {
 
 inline constexpr std::string_view Usage =
     "usage: loadtest [-server HOST:PORT] [-matches N] [-seconds S] [-floor-only]\n"
+    "       loadtest -rate R -matches N -server-pid PID [-server HOST:PORT] [-seconds S] [-floor-only]\n"
     "       loadtest -idle N -server-pid PID [-server HOST:PORT]\n"
     "  -server HOST:PORT  the relay under test, on a loopback address (default 127.0.0.1:46337)\n"
-    "  -matches N         concurrent matches, 1 to 4000 (default 1)\n"
+    "  -matches N         concurrent matches, 1 to 5000 (default 1)\n"
     "  -seconds S         measured time per relay, up to 60, after a 0.5 s warm-up (default 5)\n"
     "  -floor-only        measure only the bare relay, not the server\n"
+    "  -rate R            paced: every player sends R steps a second with a random phase, timed one way;\n"
+    "                     the bare relay first, then the server, whose processor time is read from /proc\n"
     "       loadtest -definers N -server-pid PID [-server HOST:PORT]\n"
     "       loadtest -burst N [-late M] -server-pid PID [-server HOST:PORT]\n"
     "  -idle N            open N idle connections to the server and report its memory per connection\n"
@@ -27,13 +30,14 @@ inline constexpr std::string_view Usage =
     "  -burst N           N players (even) send one record with a 60 KB body each; report the\n"
     "                     server's memory per connection once the burst has passed\n"
     "  -late M            with -burst: M more players (even) are each sent 512 KiB and read it a second late\n"
-    "  -server-pid PID    the server's process, whose VmRSS is read in the memory modes\n";
+    "  -server-pid PID    the server's process: its VmRSS in the memory modes, its CPU with -rate\n";
 
 struct LoadtestOptions {
     Endpoint Server;
     int Matches = 1;
     double Seconds = 5;
     bool FloorOnly = false;
+    double Rate = 0;  // steps per second per player; 0: round trips, not paced
     // At most one of the memory modes; all zero: load mode.
     int Idle = 0;
     int Definers = 0;

@@ -1,6 +1,7 @@
 #include "tools/server_process.hpp"
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -27,9 +28,10 @@ std::optional<long> ReadStatusKiB(const pid_t pid, const std::string_view name) 
     return std::nullopt;
 }
 
-// User and system time in clock ticks, fields 14 and 15 of /proc/PID/stat.
-std::optional<unsigned long long> ReadCpuTicks(const pid_t pid) {
-    std::ifstream file(fmt::format("/proc/{}/stat", pid));
+// User and system time in clock ticks, fields 14 and 15 of /proc/PID/stat
+// (or of /proc/PID/task/TID/stat for one thread).
+std::optional<unsigned long long> ReadCpuTicks(const pid_t pid, const pid_t task = 0) {
+    std::ifstream file(task == 0 ? fmt::format("/proc/{}/stat", pid) : fmt::format("/proc/{}/task/{}/stat", pid, task));
     std::string stat;
     if (!std::getline(file, stat)) return std::nullopt;
     // The command name in parentheses may hold spaces; the fields after it do not.
@@ -50,6 +52,12 @@ std::optional<unsigned long long> ReadCpuTicks(const pid_t pid) {
 std::optional<long> ReadRssKiB(const pid_t pid) { return ReadStatusKiB(pid, "VmRSS"); }
 
 std::optional<long> ReadPeakRssKiB(const pid_t pid) { return ReadStatusKiB(pid, "VmHWM"); }
+
+std::optional<std::chrono::duration<double>> ReadCpuTime(const pid_t pid, const pid_t task) {
+    const auto ticks = ReadCpuTicks(pid, task);
+    if (!ticks) return std::nullopt;
+    return std::chrono::duration<double>(static_cast<double>(*ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK)));
+}
 
 std::optional<long> CountDescriptors(const pid_t pid) {
     DIR* const directory = ::opendir(fmt::format("/proc/{}/fd", pid).c_str());

@@ -18,6 +18,10 @@ std::optional<long> ReadPeakRssKiB(pid_t pid);
 // The open descriptors, or nothing when /proc does not let us look.
 std::optional<long> CountDescriptors(pid_t pid);
 
+// Processor time, user and system, that the process has used so far; with a
+// `task` other than 0, that one thread of it has.
+std::optional<std::chrono::duration<double>> ReadCpuTime(pid_t pid, pid_t task = 0);
+
 // Tells when the process has used no processor time for a while, so that
 // whatever it was sent has been handled.
 class IdleWatch {
