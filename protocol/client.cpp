@@ -59,9 +59,13 @@ std::size_t Client::Live() {
     return liveClients;
 }
 
-std::shared_ptr<const Client::Handlers> Client::currentHandlers() const {
-    std::lock_guard lock(handlersMutex);
-    return handlers;
+const Client::Handlers& Client::currentHandlers() {
+    if (handlersVersion.load(std::memory_order_acquire) != readerHandlersVersion) {
+        std::lock_guard lock(handlersMutex);
+        readerHandlers = handlers;
+        readerHandlersVersion = handlersVersion.load(std::memory_order_relaxed);
+    }
+    return *readerHandlers;
 }
 
 // The handlers being replaced are released after the lock: they may hold the
@@ -71,6 +75,7 @@ void Client::SetDisconnectHandler(DisconnectHandler handler) {
     const std::lock_guard lock(handlersMutex);
     previous = std::exchange(handlers, std::make_shared<const Handlers>(
                                            Handlers{std::move(handler), handlers->messageHandler}));
+    handlersVersion.fetch_add(1, std::memory_order_release);
 }
 
 void Client::SetMessageHandler(MessageHandler handler) {
@@ -78,6 +83,7 @@ void Client::SetMessageHandler(MessageHandler handler) {
     const std::lock_guard lock(handlersMutex);
     previous = std::exchange(handlers, std::make_shared<const Handlers>(
                                            Handlers{handlers->disconnectHandler, std::move(handler)}));
+    handlersVersion.fetch_add(1, std::memory_order_release);
 }
 
 void Client::SetHandlers(DisconnectHandler onDisconnect, MessageHandler onMessage) {
@@ -85,34 +91,35 @@ void Client::SetHandlers(DisconnectHandler onDisconnect, MessageHandler onMessag
     const std::lock_guard lock(handlersMutex);
     previous = std::exchange(handlers, std::make_shared<const Handlers>(
                                            Handlers{std::move(onDisconnect), std::move(onMessage)}));
+    handlersVersion.fetch_add(1, std::memory_order_release);
 }
 
 // ---- Reading -----------------------------------------------------------
 
 void Client::Read() {
-    asio::post(connection.get_executor(), [self = shared_from_this()] { self->waitForInput(); });
+    asio::post(connection.get_executor(), [self = shared_from_this()] { self->readAvailable(); });
 }
 
+// Waits until the socket has something to read, without reading: the read is
+// ours (readAvailable), so a wait costs no system call of its own. The
+// reactor watches the socket edge-triggered and registered it once, so
+// arming the wait again is free as well.
 void Client::waitForInput() {
-    connection.async_read_some(asio::buffer(firstBytes), [self = shared_from_this()](const asio::error_code& error,
-                                                                                   const std::size_t n) {
+    connection.async_wait(asio::ip::tcp::socket::wait_read, [self = shared_from_this()](const asio::error_code& error) {
         if (error) {
-            // End of stream and read errors alike end the reader.
             self->endReading();
             return;
         }
-        self->messageReader.Feed(std::span(self->firstBytes.data(), n), *self);
-        if (n < self->firstBytes.size()) {
-            self->waitForInput();
-        } else {
-            self->readAvailable();
-        }
+        self->readAvailable();
     });
 }
 
-// Reads what else has arrived through the thread's buffer until the socket
-// has nothing more. A peer that keeps sending gets a fair share: after a few
-// buffers the rest is read on a later turn of the thread.
+// Reads what has arrived through the thread's buffer. A read that does not
+// fill the buffer has emptied the socket, so the next step is to wait: there
+// is no second read to learn that it would block. Whatever arrives after the
+// read wakes the wait, which is armed before this thread polls again. A peer
+// that keeps sending gets a fair share: after a few buffers the rest is read
+// on a later turn of the thread.
 void Client::readAvailable() {
     constexpr int BuffersPerTurn = 16;
     thread_local std::array<std::uint8_t, 4096> readBuffer;
@@ -120,6 +127,10 @@ void Client::readAvailable() {
         const ssize_t n = ::recv(connection.native_handle(), readBuffer.data(), readBuffer.size(), MSG_DONTWAIT);
         if (n > 0) {
             messageReader.Feed(std::span(readBuffer.data(), static_cast<std::size_t>(n)), *this);
+            if (static_cast<std::size_t>(n) < readBuffer.size()) {
+                waitForInput();
+                return;
+            }
             ++turn;
         } else if (n < 0 && errno == EINTR) {
             continue;
@@ -127,6 +138,7 @@ void Client::readAvailable() {
             waitForInput();
             return;
         } else {
+            // End of stream and read errors alike end the reader.
             endReading();
             return;
         }
@@ -150,13 +162,13 @@ void Client::endReading() {
 
 bool Client::OnCommand(const NetworkMessage code) {
     logging::Printf(fmt::runtime(role.ReceivedFormat), CommandText(code));
-    return !role.NeedsMessageHandler || currentHandlers()->messageHandler != nullptr;
+    return !role.NeedsMessageHandler || currentHandlers().messageHandler != nullptr;
 }
 
 void Client::OnMessage(const NetworkMessage code, const Record* record) {
     if (record != nullptr && role.LogsReceivedRecords) logging::Printf("{}\n", *record);
-    const auto current = currentHandlers();
-    if (current->messageHandler) current->messageHandler(*this, code, record);
+    const Handlers& current = currentHandlers();
+    if (current.messageHandler) current.messageHandler(*this, code, record);
 }
 
 void Client::OnRecordError(NetworkMessage, const Error& error) {
@@ -164,7 +176,9 @@ void Client::OnRecordError(NetworkMessage, const Error& error) {
 }
 
 void Client::handleDisconnect() {
-    const auto current = currentHandlers();
+    // Held for the call: the handler may replace the handlers it runs in.
+    currentHandlers();
+    const auto current = readerHandlers;
     if (current->disconnectHandler) current->disconnectHandler(*this);
 }
 
@@ -172,6 +186,7 @@ void Client::Disconnect() {
     // The handlers are done with: dropping them releases whatever they hold
     // (a match holds its connections, and its connections hold its handlers).
     SetHandlers(nullptr, nullptr);
+    readerHandlers.reset();
     std::lock_guard lock(sendMutex);
     closed = true;
     asio::error_code ignored;

@@ -8,7 +8,7 @@
 // closing happen there, and so do the handlers. Send and SendData may be
 // called from any thread.
 
-#include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -100,7 +100,7 @@ private:
 
     Client(asio::ip::tcp::socket socket, const ConnectionRole& role, std::int64_t id);
 
-    std::shared_ptr<const Handlers> currentHandlers() const;
+    const Handlers& currentHandlers();
     void waitForInput();
     void readAvailable();
     void endReading();
@@ -123,15 +123,18 @@ private:
     const ConnectionRole& role;
     asio::ip::tcp::socket connection;
 
-    // Reader state, touched only on the connection's thread. The socket is
-    // waited on with a small buffer of the connection's own, which holds a
-    // whole command as a rule; anything longer is read on through a 4 KiB
-    // buffer of the thread, so an idle connection holds little.
+    // Reader state, touched only on the connection's thread. Bytes are read
+    // through a 4 KiB buffer of the thread, so an idle connection holds no
+    // buffer of its own.
     MessageReader messageReader;
-    std::array<std::uint8_t, 64> firstBytes;
 
-    mutable std::mutex handlersMutex;
+    std::mutex handlersMutex;
     std::shared_ptr<const Handlers> handlers;
+    std::atomic<std::uint64_t> handlersVersion = 0;  // counts replacements; written under handlersMutex
+    // The reader's own reference to the installed handlers, taken again only
+    // after a replacement: a command costs an atomic load, not a lock.
+    std::shared_ptr<const Handlers> readerHandlers;
+    std::uint64_t readerHandlersVersion = ~std::uint64_t{0};
 
     std::mutex sendMutex;
     RecordEncoder messageEncoder;

@@ -7,6 +7,7 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -15,7 +16,11 @@ namespace protocol {
 
 class IoThreads {
 public:
-    explicit IoThreads(unsigned count);
+    // Each thread writes its log lines together once the work in front of it
+    // is done, or, with `keepLogLinesFor`, that long after the first of them:
+    // a busy server then pays one write for hundreds of lines rather than
+    // one for every few.
+    explicit IoThreads(unsigned count, std::chrono::milliseconds keepLogLinesFor = {});
     ~IoThreads();
     IoThreads(const IoThreads&) = delete;
     IoThreads& operator=(const IoThreads&) = delete;
@@ -38,6 +43,7 @@ private:
     std::vector<WorkGuard> work;
     std::vector<std::thread> threads;
     std::size_t next = 0;
+    const std::chrono::milliseconds keepLogLinesFor;
 };
 
 }  // namespace protocol

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <mutex>
 
@@ -51,17 +52,29 @@ Output& TheOutput() {
     return *output;
 }
 
-// Each thread formats its own lines: the formatter caches the current second.
+// Each thread formats its own lines. The time changes once a second, so the
+// formatter makes the line's prefix (date, time and a space) once a second
+// and every line in between copies it.
 struct ThreadLog {
-    spdlog::pattern_formatter formatter{"%Y/%m/%d %H:%M:%S %v", spdlog::pattern_time_type::local, std::string()};
+    spdlog::pattern_formatter formatter{"%Y/%m/%d %H:%M:%S ", spdlog::pattern_time_type::local, std::string()};
+    std::time_t prefixSecond = -1;
+    spdlog::memory_buf_t prefix;
     spdlog::memory_buf_t kept;
     std::function<void()> scheduleWrite;
     bool writeScheduled = false;
 
     void Format(std::string_view message, spdlog::memory_buf_t& into) {
-        const spdlog::details::log_msg line(spdlog::source_loc{}, spdlog::string_view_t(), spdlog::level::info,
-                                            spdlog::string_view_t(message.data(), message.size()));
-        formatter.format(line, into);
+        const auto now = spdlog::log_clock::now();
+        const std::time_t second = spdlog::log_clock::to_time_t(now);
+        if (second != prefixSecond) {
+            prefix.clear();
+            formatter.format(spdlog::details::log_msg(now, spdlog::source_loc{}, spdlog::string_view_t(),
+                                                      spdlog::level::info, spdlog::string_view_t()),
+                             prefix);
+            prefixSecond = second;
+        }
+        into.append(prefix.data(), prefix.data() + prefix.size());
+        into.append(message.data(), message.data() + message.size());
         if (message.empty() || message.back() != '\n') into.push_back('\n');
     }
 };

@@ -1,6 +1,7 @@
 // The server: pairs players on TCP port 46337 and relays their commands.
 // It takes no arguments and runs until it is killed.
 
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <thread>
@@ -16,7 +17,8 @@ int main() {
     // standard error is simply lost.
     std::signal(SIGPIPE, SIG_IGN);
 
-    protocol::IoThreads threads(std::thread::hardware_concurrency());
+    // Log lines are kept for 5 ms, so that under load one write carries hundreds.
+    protocol::IoThreads threads(std::thread::hardware_concurrency(), std::chrono::milliseconds(5));
     const auto lobby = std::make_shared<server::Server>(threads);
     lobby->Run(protocol::Port);
     threads.Run();
