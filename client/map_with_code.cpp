@@ -66,11 +66,17 @@ bool MapWithCode::DrawUnder(SDL_Renderer* renderer, SDL_Texture* map, const TheC
     const SDL_Rect view{camera.X, camera.Y, camera.W, camera.H};
     const SDL_Rect canvas{0, 0, CanvasWidth, CanvasHeight};
     SDL_RenderCopy(renderer, composed.get(), &view, &canvas);
+    // A map picture with see-through pixels shows the black canvas under
+    // them, so its spots are cleared first; an opaque one covers them whole.
+    SDL_BlendMode mapBlend = SDL_BLENDMODE_NONE;
+    SDL_GetTextureBlendMode(map, &mapBlend);
     for (const Rect& spot : spots.Rects()) {
         const SDL_Rect at = ToSDL(spot);
         const SDL_Rect source{spot.X + camera.X, spot.Y + camera.Y, spot.W, spot.H};
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderFillRect(renderer, &at);
+        if (mapBlend != SDL_BLENDMODE_NONE) {
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderFillRect(renderer, &at);
+        }
         SDL_RenderCopy(renderer, map, &source, &at);
     }
     return true;
