@@ -103,28 +103,20 @@ bool Crowd::AllSent() const {
 }
 
 std::optional<Error> Crowd::Pump(const Clock::time_point deadline, const std::function<bool()>& done) {
-    std::array<epoll_event, 512> events{};
-    while (!failure_ && !done()) {
-        const auto now = Clock::now();
-        if (now >= deadline) break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + std::chrono::milliseconds(1);
-        const int timeout = static_cast<int>(std::min(left, PollSlice).count());
-        const int count = ::epoll_wait(epoll_.Get(), events.data(), static_cast<int>(events.size()), timeout);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return SystemError("epoll_wait");
-        }
-        for (int i = 0; i < count && !failure_; ++i) {
-            const auto member = static_cast<std::size_t>(events[i].data.u64);
-            if (events[i].events & EPOLLOUT) flush(member);
-            if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) {
-                if (members_[member].reading) {
-                    readFrom(member);
-                } else {
-                    fail(fmt::format("connection {}: the server closed the connection", member + 1));
-                }
-            }
-        }
+    if (auto error = PumpEpoll(epoll_.Get(), deadline, PollSlice, done, [this] { return failure_.has_value(); },
+                               [this](const epoll_event& event) {
+                                   const auto member = static_cast<std::size_t>(event.data.u64);
+                                   if (event.events & EPOLLOUT) flush(member);
+                                   if (event.events & (EPOLLIN | EPOLLHUP | EPOLLERR)) {
+                                       if (members_[member].reading) {
+                                           readFrom(member);
+                                       } else {
+                                           fail(fmt::format("connection {}: the server closed the connection",
+                                                            member + 1));
+                                       }
+                                   }
+                               })) {
+        return error;
     }
     return failure_;
 }
@@ -133,15 +125,11 @@ void Crowd::readFrom(const std::size_t member) {
     Member& m = members_[member];
     std::array<std::uint8_t, 16384> buffer{};
     const ssize_t got = ::read(m.socket.Get(), buffer.data(), buffer.size());
-    if (got < 0) {
-        if (errno == EAGAIN || errno == EINTR) return;
-        fail(fmt::format("connection {}: read: {}", member + 1, std::strerror(errno)));
+    if (const auto failure = ReadFailure(got, "server")) {
+        fail(fmt::format("connection {}: {}", member + 1, *failure));
         return;
     }
-    if (got == 0) {
-        fail(fmt::format("connection {}: the server closed the connection", member + 1));
-        return;
-    }
+    if (got < 0) return;
     Sink sink(*this, member);
     m.reader.Feed(std::span(buffer.data(), static_cast<std::size_t>(got)), sink);
 }

@@ -200,22 +200,13 @@ std::optional<Error> LoadDriver::playRounds() {
 
 template <class Done>
 std::optional<Error> LoadDriver::pump(const Clock::time_point deadline, Done done) {
-    std::array<epoll_event, 512> events{};
-    while (!failure_ && !done()) {
-        const auto now = Clock::now();
-        if (now >= deadline) break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + std::chrono::milliseconds(1);
-        const int timeout = static_cast<int>(std::min(left, PollSlice).count());
-        const int count = ::epoll_wait(epoll_.Get(), events.data(), static_cast<int>(events.size()), timeout);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return SystemError("epoll_wait");
-        }
-        for (int i = 0; i < count && !failure_; ++i) {
-            const auto index = static_cast<std::size_t>(events[i].data.u64);
-            if (events[i].events & EPOLLOUT) flush(index);
-            if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) readFrom(index);
-        }
+    if (auto error = PumpEpoll(epoll_.Get(), deadline, PollSlice, done, [this] { return failure_.has_value(); },
+                               [this](const epoll_event& event) {
+                                   const auto index = static_cast<std::size_t>(event.data.u64);
+                                   if (event.events & EPOLLOUT) flush(index);
+                                   if (event.events & (EPOLLIN | EPOLLHUP | EPOLLERR)) readFrom(index);
+                               })) {
+        return error;
     }
     return failure_;
 }
@@ -224,15 +215,11 @@ void LoadDriver::readFrom(const std::size_t index) {
     std::array<std::uint8_t, 4096> buffer{};
     Connection& connection = connections_[index];
     const ssize_t got = ::read(connection.socket.Get(), buffer.data(), buffer.size());
-    if (got < 0) {
-        if (errno == EAGAIN || errno == EINTR) return;
-        fail(fmt::format("{}: read: {}", Describe(index), std::strerror(errno)));
+    if (const auto failure = ReadFailure(got, "relay")) {
+        fail(fmt::format("{}: {}", Describe(index), *failure));
         return;
     }
-    if (got == 0) {
-        fail(fmt::format("{}: the relay closed the connection", Describe(index)));
-        return;
-    }
+    if (got < 0) return;
     ConnectionSink sink(*this, index);
     connection.reader.Feed(std::span(buffer.data(), static_cast<std::size_t>(got)), sink);
 }

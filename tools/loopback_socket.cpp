@@ -9,6 +9,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -137,6 +139,34 @@ void RaiseDescriptorLimit() {
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
     limit.rlim_cur = limit.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+std::optional<std::string> ReadFailure(const ssize_t got, const std::string_view peer) {
+    if (got > 0) return std::nullopt;
+    if (got == 0) return "the " + std::string(peer) + " closed the connection";
+    if (errno == EAGAIN || errno == EINTR) return std::nullopt;
+    return std::string("read: ") + std::strerror(errno);
+}
+
+std::optional<Error> PumpEpoll(const int epoll, const std::chrono::steady_clock::time_point deadline,
+                               const std::chrono::milliseconds slice, const std::function<bool()>& done,
+                               const std::function<bool()>& failed,
+                               const std::function<void(const epoll_event&)>& onEvent) {
+    std::array<epoll_event, 512> events{};
+    while (!failed() && !done()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) break;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + std::chrono::milliseconds(1);
+        const int timeout = static_cast<int>(std::min(left, slice).count());
+        const int count = ::epoll_wait(epoll, events.data(), static_cast<int>(events.size()), timeout);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return SystemError("epoll_wait");
+        }
+        for (int i = 0; i < count && !failed(); ++i) onEvent(events[i]);
+    }
+    return std::nullopt;
 }
 
 }  // namespace loadtest

@@ -4,10 +4,14 @@
 // on this machine, so an endpoint that is not a loopback address is refused
 // when it is parsed.
 
+#include <sys/epoll.h>
 #include <sys/socket.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -67,5 +71,18 @@ void RaiseDescriptorLimit();
 
 // "what: strerror(errno)"
 Error SystemError(std::string_view what);
+
+// What a non-blocking read that returned `got` means for a load connection:
+// nothing when it brought bytes or has nothing yet, else why the connection
+// is lost ("read: ...", or that `peer` closed it). Reads errno.
+std::optional<std::string> ReadFailure(ssize_t got, std::string_view peer);
+
+// Waits on `epoll` and hands every ready event to `onEvent` until `done`
+// says so, `failed` says a handler failed, or `deadline` passes; each wait
+// lasts at most `slice`.
+std::optional<Error> PumpEpoll(int epoll, std::chrono::steady_clock::time_point deadline,
+                               std::chrono::milliseconds slice, const std::function<bool()>& done,
+                               const std::function<bool()>& failed,
+                               const std::function<void(const epoll_event&)>& onEvent);
 
 }  // namespace loadtest

@@ -331,15 +331,11 @@ void PacedDriver::readFrom(const std::size_t index) {
     std::array<std::uint8_t, 4096> buffer;
     Connection& connection = connections_[index];
     const ssize_t got = ::read(connection.socket.Get(), buffer.data(), buffer.size());
-    if (got < 0) {
-        if (errno == EAGAIN || errno == EINTR) return;
-        Fail(fmt::format("{}: read: {}", Describe(index), std::strerror(errno)));
+    if (const auto failure = ReadFailure(got, "relay")) {
+        Fail(fmt::format("{}: {}", Describe(index), *failure));
         return;
     }
-    if (got == 0) {
-        Fail(fmt::format("{}: the relay closed the connection", Describe(index)));
-        return;
-    }
+    if (got < 0) return;
     StartSink sink(*this, index);
     connection.reader.Feed(std::span(buffer.data(), static_cast<std::size_t>(got)), sink);
 }
@@ -355,15 +351,11 @@ void PacedDriver::readSteps(const std::size_t index) {
     message.msg_control = control.data();
     message.msg_controllen = control.size();
     const ssize_t got = ::recvmsg(connections_[index].socket.Get(), &message, MSG_DONTWAIT);
-    if (got < 0) {
-        if (errno == EAGAIN || errno == EINTR) return;
-        Fail(fmt::format("{}: read: {}", Describe(index), std::strerror(errno)));
+    if (const auto failure = ReadFailure(got, "relay")) {
+        Fail(fmt::format("{}: {}", Describe(index), *failure));
         return;
     }
-    if (got == 0) {
-        Fail(fmt::format("{}: the relay closed the connection", Describe(index)));
-        return;
-    }
+    if (got < 0) return;
     std::optional<StampClock::time_point> arrived;
     for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
         if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_TIMESTAMPNS) {
