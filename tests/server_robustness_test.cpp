@@ -259,8 +259,13 @@ TEST_F(RobustnessTest, ConnectDisconnectCyclesLeaveNoDescriptorBehind) {
         WirePeer peer(lobby->Port());
         ASSERT_TRUE(peer.Connected());
     }
+    // The server may still be accepting the last connections: the count has
+    // to settle back where it was, not just pass through it.
     const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (OpenDescriptors() > before && std::chrono::steady_clock::now() < deadline) {
+    auto settledSince = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (OpenDescriptors() != before) settledSince = std::chrono::steady_clock::now();
+        if (std::chrono::steady_clock::now() - settledSince >= 300ms) break;
         std::this_thread::sleep_for(20ms);
     }
     EXPECT_EQ(OpenDescriptors(), before);
