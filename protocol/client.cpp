@@ -37,10 +37,11 @@ void EmptyBuffer(Bytes& buffer) {
 
 std::shared_ptr<Client> Client::NewClient(asio::ip::tcp::socket socket, const ConnectionRole& role,
                                           const std::int64_t id) {
-    return std::shared_ptr<Client>(new Client(std::move(socket), role, id));
+    // One allocation: the reference count sits beside the connection it counts.
+    return std::make_shared<Client>(Made{}, std::move(socket), role, id);
 }
 
-Client::Client(asio::ip::tcp::socket socket, const ConnectionRole& role_, const std::int64_t id_)
+Client::Client(Made, asio::ip::tcp::socket socket, const ConnectionRole& role_, const std::int64_t id_)
     : id(id_),
       role(role_),
       connection(std::move(socket)),
@@ -100,26 +101,32 @@ void Client::Read() {
     asio::post(connection.get_executor(), [self = shared_from_this()] { self->readAvailable(); });
 }
 
-// Waits until the socket has something to read, without reading: the read is
-// ours (readAvailable), so a wait costs no system call of its own. The
-// reactor watches the socket edge-triggered and registered it once, so
-// arming the wait again is free as well.
+// Waits for the next bytes by reading them into the connection's own small
+// buffer. The event loop makes that read once the socket is ready, and the
+// wait is armed again without a new registration with the kernel; arming it
+// tries one read at once, which usually answers "would block". A read that
+// fills the buffer is followed by readAvailable.
 void Client::waitForInput() {
-    connection.async_wait(asio::ip::tcp::socket::wait_read, [self = shared_from_this()](const asio::error_code& error) {
+    connection.async_read_some(asio::buffer(arrivals), [self = shared_from_this()](const asio::error_code& error,
+                                                                                   const std::size_t n) {
         if (error) {
+            // End of stream and read errors alike end the reader.
             self->endReading();
             return;
         }
-        self->readAvailable();
+        self->messageReader.Feed(std::span(self->arrivals.data(), n), *self);
+        if (n < self->arrivals.size()) {
+            self->waitForInput();
+        } else {
+            self->readAvailable();
+        }
     });
 }
 
-// Reads what has arrived through the thread's buffer. A read that does not
-// fill the buffer has emptied the socket, so the next step is to wait: there
-// is no second read to learn that it would block. Whatever arrives after the
-// read wakes the wait, which is armed before this thread polls again. A peer
-// that keeps sending gets a fair share: after a few buffers the rest is read
-// on a later turn of the thread.
+// Reads a burst through the thread's buffer until a read comes back short of
+// it, which means the socket is empty, and then waits again. A peer that
+// keeps sending gets a fair share: after a few buffers the rest is read on a
+// later turn of the thread.
 void Client::readAvailable() {
     constexpr int BuffersPerTurn = 16;
     thread_local std::array<std::uint8_t, 4096> readBuffer;
@@ -138,7 +145,6 @@ void Client::readAvailable() {
             waitForInput();
             return;
         } else {
-            // End of stream and read errors alike end the reader.
             endReading();
             return;
         }
@@ -198,6 +204,12 @@ void Client::Disconnect() {
 void Client::Send(const NetworkMessage msg) {
     std::lock_guard lock(sendMutex);
     if (broken) return;
+    // A lone command with nothing queued before it, the common case, goes to
+    // the socket from here without touching the queue.
+    if (pending.empty() && !writeInFlight && !closed) {
+        const auto taken = sendNowLocked(std::span(&msg, 1));
+        if (!taken || *taken == 1) return;
+    }
     pending.push_back(msg);
     flushLocked();
 }
@@ -214,22 +226,29 @@ void Client::flushLocked() {
         if (pending.size() + inFlight.size() > MaxQueuedOutput) breakLocked(Error{std::string(PeerNotReading)});
         return;
     }
-    const ssize_t sent = ::send(connection.native_handle(), pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-        breakLocked(Error{std::error_code(errno, std::system_category()).message()});
-        return;
-    }
-    const std::size_t taken = sent > 0 ? static_cast<std::size_t>(sent) : 0;
-    if (taken == pending.size()) {
+    const auto taken = sendNowLocked(pending);
+    if (!taken) return;
+    if (*taken == pending.size()) {
         EmptyBuffer(pending);
         return;
     }
     // The rest becomes the write in flight; new messages gather in the
     // emptied buffer that the last write left behind.
-    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(taken));
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(*taken));
     std::swap(pending, inFlight);
     writeInFlight = true;
     asio::post(connection.get_executor(), [self = shared_from_this()] { self->startWrite(); });
+}
+
+// One send that does not block: how much the socket took, or nothing once
+// the connection has broken.
+std::optional<std::size_t> Client::sendNowLocked(const std::span<const std::uint8_t> bytes) {
+    const ssize_t sent = ::send(connection.native_handle(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        breakLocked(Error{std::error_code(errno, std::system_category()).message()});
+        return std::nullopt;
+    }
+    return sent > 0 ? static_cast<std::size_t>(sent) : 0;
 }
 
 void Client::startWrite() {

@@ -8,11 +8,14 @@
 // closing happen there, and so do the handlers. Send and SendData may be
 // called from any thread.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string_view>
 
 #include <asio/ip/tcp.hpp>
@@ -63,6 +66,9 @@ public:
 
     std::int64_t Id() const { return id; }
 
+    // The executor of the thread that the connection belongs to.
+    asio::any_io_executor Executor() { return connection.get_executor(); }
+
     // Connections alive in this process.
     static std::size_t Live();
 
@@ -93,12 +99,16 @@ public:
     ~Client();
 
 private:
+    struct Made {};  // only NewClient makes a connection
+
+public:
+    Client(Made, asio::ip::tcp::socket socket, const ConnectionRole& role, std::int64_t id);
+
+private:
     struct Handlers {
         DisconnectHandler disconnectHandler;
         MessageHandler messageHandler;
     };
-
-    Client(asio::ip::tcp::socket socket, const ConnectionRole& role, std::int64_t id);
 
     const Handlers& currentHandlers();
     void waitForInput();
@@ -115,34 +125,41 @@ private:
     template <class T>
     void sendRecordLocked(NetworkMessage msg, const T& data);
     void flushLocked();
+    std::optional<std::size_t> sendNowLocked(std::span<const std::uint8_t> bytes);
     void startWrite();
     void finishWrite(const asio::error_code& error);
     void breakLocked(const Error& error);
 
+    // The fields that relaying a command touches come first, the sender's
+    // and then the reader's, so that a command costs few cache lines.
     const std::int64_t id;
     const ConnectionRole& role;
     asio::ip::tcp::socket connection;
 
-    // Reader state, touched only on the connection's thread. Bytes are read
-    // through a 4 KiB buffer of the thread, so an idle connection holds no
-    // buffer of its own.
+    // Send side, under sendMutex.
+    std::mutex sendMutex;
+    Bytes pending;         // handed over, not yet given to the socket
+    bool writeInFlight = false;
+    bool broken = false;   // a send failed: every later send is dropped
+    bool closed = false;   // the reader has closed the socket
+
+    // Reader state, touched only on the connection's thread. The reader's own
+    // reference to the installed handlers is taken again only after a
+    // replacement: a command costs an atomic load, not a lock.
+    std::atomic<std::uint64_t> handlersVersion = 0;  // counts replacements; written under handlersMutex
+    std::uint64_t readerHandlersVersion = ~std::uint64_t{0};
+    std::shared_ptr<const Handlers> readerHandlers;
+    // The event loop reads into `arrivals`, which holds a few commands: a
+    // burst is read on through a 4 KiB buffer of the thread, so an idle
+    // connection keeps only these few bytes.
+    std::array<std::uint8_t, 64> arrivals{};
     MessageReader messageReader;
 
     std::mutex handlersMutex;
     std::shared_ptr<const Handlers> handlers;
-    std::atomic<std::uint64_t> handlersVersion = 0;  // counts replacements; written under handlersMutex
-    // The reader's own reference to the installed handlers, taken again only
-    // after a replacement: a command costs an atomic load, not a lock.
-    std::shared_ptr<const Handlers> readerHandlers;
-    std::uint64_t readerHandlersVersion = ~std::uint64_t{0};
 
-    std::mutex sendMutex;
-    RecordEncoder messageEncoder;
-    Bytes pending;         // handed over, not yet given to the socket
     Bytes inFlight;        // owned by the asynchronous write while writeInFlight
-    bool writeInFlight = false;
-    bool broken = false;   // a send failed: every later send is dropped
-    bool closed = false;   // the reader has closed the socket
+    RecordEncoder messageEncoder;
 };
 
 template <class T>

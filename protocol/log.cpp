@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <deque>
 #include <mutex>
+#include <thread>
 
 #include <spdlog/details/log_msg.h>
 #include <spdlog/pattern_formatter.h>
@@ -25,30 +28,92 @@ void WriteToStandardError(std::string_view bytes) {
     }
 }
 
-// Where finished lines go. One writer at a time, so that the lines of two
-// threads never interleave.
+// Where finished lines go. Lines written at once and batches handed over by
+// the threads that keep their lines go out in the order they came, one
+// writer at a time, so that the lines of two threads never interleave.
+// Handed batches are written by a thread of the log's own: an event loop
+// never waits for the disk, unless the batches waiting to be written pass
+// MaxQueuedBytes, when the hand-over waits for the writer to catch up.
 class Output {
 public:
     void Write(std::string_view bytes) {
-        std::lock_guard lock(mutex);
-        if (redirect) redirect(bytes);
-        else WriteToStandardError(bytes);
+        std::lock_guard lock(writing);
+        writeQueuedLocked();
+        writeLocked(bytes);
+    }
+
+    void Hand(spdlog::memory_buf_t&& batch) {
+        std::unique_lock lock(queueMutex);
+        if (!writer.joinable()) writer = std::thread([this] { writeHandedForever(); });
+        queueSpace.wait(lock, [this] { return queuedBytes <= MaxQueuedBytes; });
+        queuedBytes += batch.size();
+        queue.push_back(std::move(batch));
+        queueFilled.notify_one();
+    }
+
+    // Writes whatever has been handed over and not yet written.
+    void Flush() {
+        std::lock_guard lock(writing);
+        writeQueuedLocked();
     }
 
     void Redirect(std::function<void(std::string_view)> write) {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(writing);
+        writeQueuedLocked();
         redirect = std::move(write);
     }
 
 private:
-    std::mutex mutex;
+    static constexpr std::size_t MaxQueuedBytes = 4 * 1024 * 1024;
+
+    void writeHandedForever() {
+        for (;;) {
+            {
+                std::unique_lock lock(queueMutex);
+                queueFilled.wait(lock, [this] { return !queue.empty(); });
+            }
+            Flush();
+        }
+    }
+
+    // Called with `writing` held; the queue's lock is held only to take the
+    // batches, never during a write.
+    void writeQueuedLocked() {
+        std::deque<spdlog::memory_buf_t> batches;
+        {
+            std::lock_guard lock(queueMutex);
+            batches.swap(queue);
+            queuedBytes = 0;
+        }
+        queueSpace.notify_all();
+        for (const auto& batch : batches) writeLocked(std::string_view(batch.data(), batch.size()));
+    }
+
+    void writeLocked(std::string_view bytes) {
+        if (redirect) redirect(bytes);
+        else WriteToStandardError(bytes);
+    }
+
+    std::mutex writing;  // held for every write, and taken before queueMutex
     std::function<void(std::string_view)> redirect;
+
+    std::mutex queueMutex;
+    std::condition_variable queueFilled;
+    std::condition_variable queueSpace;
+    std::deque<spdlog::memory_buf_t> queue;
+    std::size_t queuedBytes = 0;
+    std::thread writer;
 };
 
 // Made on first use and never destroyed, so threads that still log while the
-// process exits find it alive.
+// process exits find it alive; what is still handed over is written when the
+// process exits normally.
 Output& TheOutput() {
-    static Output* const output = new Output();
+    static Output* const output = [] {
+        auto* made = new Output();
+        std::atexit([] { TheOutput().Flush(); });
+        return made;
+    }();
     return *output;
 }
 
@@ -112,7 +177,7 @@ void WriteKept() {
     ThreadLog& log = ThisThread();
     log.writeScheduled = false;
     if (log.kept.size() == 0) return;
-    TheOutput().Write(std::string_view(log.kept.data(), log.kept.size()));
+    TheOutput().Hand(std::move(log.kept));
     log.kept.clear();
 }
 

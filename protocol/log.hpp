@@ -3,9 +3,10 @@
 // time, a space and the message, with a newline added when the message has
 // none. Lines from any thread are written whole and never interleave.
 //
-// An event-loop thread may keep its lines and write them together once the
-// work in front of it is done, so a busy server pays one write for many lines
-// and never waits for the log before it passes a command on.
+// An event-loop thread may keep its lines and hand them over together once
+// the work in front of it is done; a thread of the log's own writes them, so
+// a busy server pays one write for many lines and its event loops never wait
+// for the disk before they pass a command on.
 
 #include <functional>
 #include <string_view>
@@ -37,7 +38,7 @@ template <class... Args>
 // event loop posts it behind the work it already has.
 void KeepLinesOnThisThread(std::function<void()> scheduleWrite);
 
-// Writes the lines this thread has kept.
+// Hands the lines this thread has kept to the log's writer.
 void WriteKept();
 
 // Sends the log to `write` instead of standard error (tests read it this way).

@@ -36,11 +36,12 @@ public:
     void EndOfStream(MessageSink& sink);
 
 private:
+    // A lone command needs only the first three.
     Side side_;
-    RecordDecoder decoder_;
-    Record current_;              // the record being decoded
     NetworkMessage currentCode_ = 0;
     bool inRecord_ = false;
+    RecordDecoder decoder_;
+    Record current_;              // the record being decoded
 };
 
 }  // namespace protocol

@@ -1,6 +1,7 @@
 // The server: pairs players on TCP port 46337 and relays their commands.
 // It takes no arguments and runs until it is killed.
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <memory>
@@ -17,8 +18,13 @@ int main() {
     // standard error is simply lost.
     std::signal(SIGPIPE, SIG_IGN);
 
+    // One event loop for every two cores. A relayed command spends most of its
+    // time in the kernel's network stack, and the wake-ups of the players'
+    // programs and the log's writer need cores of their own: on two cores a
+    // second loop doubled the wake-ups and cost a fifth more CPU, with no
+    // gain in latency or throughput.
     // Log lines are kept for 5 ms, so that under load one write carries hundreds.
-    protocol::IoThreads threads(std::thread::hardware_concurrency(), std::chrono::milliseconds(5));
+    protocol::IoThreads threads(std::max(1u, std::thread::hardware_concurrency() / 2), std::chrono::milliseconds(5));
     const auto lobby = std::make_shared<server::Server>(threads);
     lobby->Run(protocol::Port);
     threads.Run();

@@ -53,8 +53,19 @@ void Server::Serve() {
     acceptNext();
 }
 
+// A connection that arrives while another waits will be its opponent, so it
+// joins the waiting one's thread: a match's two connections then live on one
+// thread, and relaying a command touches no state that another thread uses.
+asio::any_io_executor Server::threadForNextConnection() {
+    {
+        std::lock_guard lock(clientsWaitingMutex);
+        if (!clientsWaiting.empty()) return clientsWaiting.front()->Executor();
+    }
+    return threads.Next().get_executor();
+}
+
 void Server::acceptNext() {
-    networkListener.async_accept(threads.Next(), [self = shared_from_this()](const asio::error_code& error,
+    networkListener.async_accept(threadForNextConnection(), [self = shared_from_this()](const asio::error_code& error,
                                                                  asio::ip::tcp::socket socket) {
         if (error) {
             logging::Printf("{}", error.message());

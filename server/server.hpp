@@ -23,7 +23,7 @@ namespace server {
 
 class Server : public std::enable_shared_from_this<Server> {
 public:
-    // Connections are spread over the threads in turn.
+    // Matches are spread over the threads in turn.
     explicit Server(protocol::IoThreads& threads);
 
     // Listens on every local address, IPv4 and IPv6, at `port` (0 picks a
@@ -37,6 +37,7 @@ public:
     std::uint16_t Port() const;
 
 private:
+    asio::any_io_executor threadForNextConnection();
     void acceptNext();
     void addClient(asio::ip::tcp::socket socket);
     void StartNewGame(const std::vector<std::shared_ptr<protocol::Client>>& clients);

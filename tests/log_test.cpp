@@ -1,8 +1,9 @@
-// The process-wide logger: line format, whole lines from many threads, and
-// the fatal exit.
+// The process-wide logger: line format, whole lines from many threads, lines
+// kept by an event loop and written by the log's own thread, and the exits.
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <regex>
 #include <thread>
 
@@ -56,6 +57,72 @@ TEST(LogTest, LinesFromManyThreadsNeverInterleaveOrTear) {
         EXPECT_EQ(message, fmt::format("writer {} line {:05} {:-<80}", t, i, ""));
         EXPECT_EQ(i, next[t]++) << "lines of one thread keep their order";
     }
+}
+
+// An event loop hands its kept lines over and goes on while the output is
+// stuck; a line written at once later still comes after them.
+TEST(LogTest, KeptLinesAreWrittenByTheLogsOwnThreadInOrderWhileTheirThreadGoesOn) {
+    std::promise<void> unstick;
+    std::shared_future<void> unstuck = unstick.get_future().share();
+    std::mutex mutex;
+    std::vector<std::string> written;
+    logging::RedirectOutput([&](std::string_view bytes) {
+        unstuck.wait();
+        std::lock_guard lock(mutex);
+        written.emplace_back(bytes);
+    });
+
+    std::promise<void> loopDone;
+    std::thread loop([&loopDone] {
+        logging::KeepLinesOnThisThread([] {});
+        logging::Print("kept 1");
+        logging::Print("kept 2");
+        logging::WriteKept();
+        logging::Print("kept 3");
+        logging::WriteKept();
+        logging::KeepLinesOnThisThread(nullptr);
+        loopDone.set_value();
+    });
+    EXPECT_EQ(loopDone.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the loop waited for the output";
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(written.empty());
+    }
+    std::thread direct([] { logging::Print("written at once"); });
+    unstick.set_value();
+    loop.join();
+    direct.join();
+    logging::RedirectOutput(nullptr);
+
+    std::string all;
+    for (const auto& bytes : written) all += bytes;
+    EXPECT_TRUE(std::regex_match(all, std::regex("[0-9/]{10} [0-9:]{8} kept 1\n[0-9/]{10} [0-9:]{8} kept 2\n"
+                                                 "[0-9/]{10} [0-9:]{8} kept 3\n[0-9/]{10} [0-9:]{8} written at once\n")))
+        << all;
+}
+
+TEST(LogDeathTest, LinesHandedOverAreWrittenBeforeTheProcessEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto keepOne = [](std::string_view line) {
+        logging::KeepLinesOnThisThread([] {});
+        logging::Print(line);
+        logging::WriteKept();
+    };
+    EXPECT_EXIT(
+        {
+            keepOne("handed over");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^[0-9/]{10} [0-9:]{8} handed over\n$");
+    EXPECT_EXIT(
+        {
+            keepOne("handed over");
+            logging::Print("still kept");
+            logging::Fatal("fatal");
+        },
+        ::testing::ExitedWithCode(1),
+        "^[0-9/]{10} [0-9:]{8} handed over\n[0-9/]{10} [0-9:]{8} still kept\n[0-9/]{10} [0-9:]{8} fatal\n$");
 }
 
 TEST(LogDeathTest, FatalWritesItsLineAndExitsWithStatusOne) {
