@@ -44,6 +44,7 @@ std::shared_ptr<Client> Client::NewClient(asio::ip::tcp::socket socket, const Co
 Client::Client(Made, asio::ip::tcp::socket socket, const ConnectionRole& role_, const std::int64_t id_)
     : id(id_),
       role(role_),
+      receivedLines(CommandLines::For(role_.ReceivedFormat)),
       connection(std::move(socket)),
       messageReader(role_.ReceivingSide),
       handlers(std::make_shared<const Handlers>()) {
@@ -167,7 +168,7 @@ void Client::endReading() {
 }
 
 bool Client::OnCommand(const NetworkMessage code) {
-    logging::Printf(fmt::runtime(role.ReceivedFormat), CommandText(code));
+    logging::Print(receivedLines[code]);
     return !role.NeedsMessageHandler || currentHandlers().messageHandler != nullptr;
 }
 

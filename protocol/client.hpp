@@ -20,6 +20,7 @@
 
 #include <asio/ip/tcp.hpp>
 
+#include "protocol/command_lines.hpp"
 #include "protocol/encoding.hpp"
 #include "protocol/log.hpp"
 #include "protocol/message_reader.hpp"
@@ -134,6 +135,7 @@ private:
     // and then the reader's, so that a command costs few cache lines.
     const std::int64_t id;
     const ConnectionRole& role;
+    const CommandLines& receivedLines;  // the role's line for each received byte
     asio::ip::tcp::socket connection;
 
     // Send side, under sendMutex.

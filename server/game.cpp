@@ -1,5 +1,6 @@
 #include "server/game.hpp"
 
+#include "protocol/command_lines.hpp"
 #include "protocol/log.hpp"
 
 namespace server {
@@ -41,7 +42,8 @@ void Game::Start() const {
 }
 
 void Game::handlePlayerMessage(const Client& client, const NetworkMessage msg, const Record* data) const {
-    logging::Printf("(Game) Received player message: {}\n", protocol::CommandText(msg));
+    static const protocol::CommandLines received("(Game) Received player message: {}\n");
+    logging::Print(received[msg]);
     switch (msg) {
     case protocol::MsgGameEnd:
     case protocol::MsgMoveDown:

@@ -37,6 +37,10 @@ TEST_F(MatchTest, RelaysEveryListedCodeAndNothingElse) {
     EXPECT_TRUE(log.WaitFor("(Game) Received player message: x"));
     EXPECT_EQ(log.Count("Command: 1"), 1u);
     EXPECT_EQ(log.Count("(Game) Received player message: 2"), 1u);
+    // Bytes past ASCII are logged as the characters they number, in UTF-8.
+    EXPECT_EQ(log.Count("Command: \xC3\xBF"), 1u);
+    EXPECT_EQ(log.Count("(Game) Received player message: \xC3\xBF"), 1u);
+    EXPECT_EQ(log.Count(std::string("(Game) Received player message: \0", 33)), 1u);
 
     const std::vector<std::pair<NetworkMessage, Record>> records{
         {protocol::MsgDamage, MessagePlayerDamage{14}},
