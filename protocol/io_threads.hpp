@@ -1,5 +1,5 @@
 #pragma once
-// One io_context per core, each run by a thread of its own. A connection
+// A number of io_contexts, each run by a thread of its own. A connection
 // lives on one of them for its whole life, so its reads, its asynchronous
 // writes and its handlers never need a lock against each other, and a
 // relayed command moves from one socket to the next without changing thread.
