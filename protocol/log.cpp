@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
-#include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <spdlog/details/log_msg.h>
 #include <spdlog/pattern_formatter.h>
@@ -79,7 +79,7 @@ private:
     // Called with `writing` held; the queue's lock is held only to take the
     // batches, never during a write.
     void writeQueuedLocked() {
-        std::deque<spdlog::memory_buf_t> batches;
+        std::vector<spdlog::memory_buf_t> batches;
         {
             std::lock_guard lock(queueMutex);
             batches.swap(queue);
@@ -100,7 +100,7 @@ private:
     std::mutex queueMutex;
     std::condition_variable queueFilled;
     std::condition_variable queueSpace;
-    std::deque<spdlog::memory_buf_t> queue;
+    std::vector<spdlog::memory_buf_t> queue;
     std::size_t queuedBytes = 0;
     std::thread writer;
 };

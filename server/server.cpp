@@ -65,8 +65,9 @@ asio::any_io_executor Server::threadForNextConnection() {
 }
 
 void Server::acceptNext() {
-    networkListener.async_accept(threadForNextConnection(), [self = shared_from_this()](const asio::error_code& error,
-                                                                 asio::ip::tcp::socket socket) {
+    networkListener.async_accept(threadForNextConnection(), [self = shared_from_this()](
+                                                                const asio::error_code& error,
+                                                                asio::ip::tcp::socket socket) {
         if (error) {
             logging::Printf("{}", error.message());
         } else {
