@@ -11,9 +11,9 @@ namespace protocol {
 namespace {
 
 // While the thread runs its context it keeps its log lines and writes them
-// together: once the handlers already in its queue are done, or, with a
-// `keepFor` other than zero, that long after the first of them; whatever is
-// kept when the context stops is written then.
+// together once the handlers already in its queue are done; or, with a
+// `keepFor` other than zero, hands them to the log's writer that long after
+// the first of them. Whatever is kept when the context stops is written then.
 void RunKeepingLogLines(asio::io_context& context, const std::chrono::milliseconds keepFor) {
     asio::steady_timer writeTimer(context);
     logging::KeepLinesOnThisThread([&context, &writeTimer, keepFor] {
@@ -23,7 +23,7 @@ void RunKeepingLogLines(asio::io_context& context, const std::chrono::millisecon
         }
         writeTimer.expires_after(keepFor);
         writeTimer.async_wait([](const asio::error_code& error) {
-            if (!error) logging::WriteKept();
+            if (!error) logging::HandKept();
         });
     });
     context.run();

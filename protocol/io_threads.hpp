@@ -17,9 +17,10 @@ namespace protocol {
 class IoThreads {
 public:
     // Each thread writes its log lines together once the work in front of it
-    // is done, or, with `keepLogLinesFor`, that long after the first of them:
-    // a busy server then pays one write for hundreds of lines rather than
-    // one for every few.
+    // is done; or, with `keepLogLinesFor`, hands them that long after the
+    // first of them to the log's writer thread: a busy server then pays one
+    // write for hundreds of lines rather than one for every few, and its
+    // loops never wait for the disk.
     explicit IoThreads(unsigned count, std::chrono::milliseconds keepLogLinesFor = {});
     ~IoThreads();
     IoThreads(const IoThreads&) = delete;

@@ -173,12 +173,25 @@ void KeepLinesOnThisThread(std::function<void()> scheduleWrite) {
     ThisThread().scheduleWrite = std::move(scheduleWrite);
 }
 
-void WriteKept() {
+namespace {
+
+template <class Give>
+void GiveKept(Give give) {
     ThreadLog& log = ThisThread();
     log.writeScheduled = false;
     if (log.kept.size() == 0) return;
-    TheOutput().Hand(std::move(log.kept));
+    give(log.kept);
     log.kept.clear();
+}
+
+}  // namespace
+
+void WriteKept() {
+    GiveKept([](spdlog::memory_buf_t& kept) { TheOutput().Write(std::string_view(kept.data(), kept.size())); });
+}
+
+void HandKept() {
+    GiveKept([](spdlog::memory_buf_t& kept) { TheOutput().Hand(std::move(kept)); });
 }
 
 void Fatal(const std::string_view message) {

@@ -3,10 +3,10 @@
 // time, a space and the message, with a newline added when the message has
 // none. Lines from any thread are written whole and never interleave.
 //
-// An event-loop thread may keep its lines and hand them over together once
-// the work in front of it is done; a thread of the log's own writes them, so
-// a busy server pays one write for many lines and its event loops never wait
-// for the disk before they pass a command on.
+// An event-loop thread may keep its lines and write them together once the
+// work in front of it is done, so a busy server pays one write for many
+// lines; or hand them to a thread of the log's own that writes them, so that
+// the loop never waits for the disk before it passes a command on.
 
 #include <functional>
 #include <string_view>
@@ -34,12 +34,16 @@ template <class... Args>
 }
 
 // From now on this thread keeps its lines. The first line kept calls
-// `scheduleWrite`, which must make WriteKept run on this thread soon: an
-// event loop posts it behind the work it already has.
+// `scheduleWrite`, which must make WriteKept or HandKept run on this thread
+// soon: an event loop posts it behind the work it already has.
 void KeepLinesOnThisThread(std::function<void()> scheduleWrite);
 
-// Hands the lines this thread has kept to the log's writer.
+// Writes the lines this thread has kept.
 void WriteKept();
+
+// Hands the lines this thread has kept to the log's writer thread, which
+// writes them soon after, in order with every other line.
+void HandKept();
 
 // Sends the log to `write` instead of standard error (tests read it this way).
 // An empty function restores standard error.

@@ -77,9 +77,9 @@ TEST(LogTest, KeptLinesAreWrittenByTheLogsOwnThreadInOrderWhileTheirThreadGoesOn
         logging::KeepLinesOnThisThread([] {});
         logging::Print("kept 1");
         logging::Print("kept 2");
-        logging::WriteKept();
+        logging::HandKept();
         logging::Print("kept 3");
-        logging::WriteKept();
+        logging::HandKept();
         logging::KeepLinesOnThisThread(nullptr);
         loopDone.set_value();
     });
@@ -107,7 +107,7 @@ TEST(LogDeathTest, LinesHandedOverAreWrittenBeforeTheProcessEnds) {
     const auto keepOne = [](std::string_view line) {
         logging::KeepLinesOnThisThread([] {});
         logging::Print(line);
-        logging::WriteKept();
+        logging::HandKept();
     };
     EXPECT_EXIT(
         {
