@@ -1,7 +1,7 @@
 #pragma once
 // The log line of every command byte under one format, made once. A server
-// logs two lines for each command it relays, and formatting them afresh
-// every time cost a tenth of its CPU under load.
+// logs two lines for each command it relays; formatted afresh each time,
+// they were a noticeable share of its CPU under load.
 
 #include <array>
 #include <string>
