@@ -1,5 +1,6 @@
 #include "protocol/log.hpp"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,9 +32,10 @@ void WriteToStandardError(std::string_view bytes) {
 // Where finished lines go. Lines written at once and batches handed over by
 // the threads that keep their lines go out in the order they came, one
 // writer at a time, so that the lines of two threads never interleave.
-// Handed batches are written by a thread of the log's own: an event loop
-// never waits for the disk, unless the batches waiting to be written pass
-// MaxQueuedBytes, when the hand-over waits for the writer to catch up.
+// Handed batches are written by a thread of the log's own, which runs at a
+// lower priority than the rest of the process: an event loop never waits for
+// the disk, unless the batches waiting to be written pass MaxQueuedBytes,
+// when the hand-over waits for the writer to catch up.
 class Output {
 public:
     void Write(std::string_view bytes) {
@@ -44,7 +46,11 @@ public:
 
     void Hand(spdlog::memory_buf_t&& batch) {
         std::unique_lock lock(queueMutex);
-        if (!writer.joinable()) writer = std::thread([this] { writeHandedForever(); });
+        if (!writer.joinable()) writer = std::thread([this] {
+            // Below the loops, so that its writes never hold back a command.
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), WriterNiceness);
+            writeHandedForever();
+        });
         queueSpace.wait(lock, [this] { return queuedBytes <= MaxQueuedBytes; });
         queuedBytes += batch.size();
         queue.push_back(std::move(batch));
@@ -65,6 +71,7 @@ public:
 
 private:
     static constexpr std::size_t MaxQueuedBytes = 4 * 1024 * 1024;
+    static constexpr int WriterNiceness = 10;
 
     void writeHandedForever() {
         for (;;) {
