@@ -20,9 +20,9 @@ int main() {
 
     // One event loop for every two cores: a relayed command spends most of its
     // time in the kernel's network stack, not in a loop. Measured on two
-    // cores shared with the players' programs, a second loop doubled the
-    // wake-ups and cost a fifth more CPU, with no gain in latency or
-    // throughput.
+    // cores shared with the players' programs, a second loop had two to three
+    // times the context switches and cost a fifth more CPU, with no gain in
+    // latency or throughput.
     // Log lines are kept for 5 ms, so that under load one write carries hundreds.
     protocol::IoThreads threads(std::max(1u, std::thread::hardware_concurrency() / 2), std::chrono::milliseconds(5));
     const auto lobby = std::make_shared<server::Server>(threads);
