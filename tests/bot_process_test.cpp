@@ -13,6 +13,7 @@
 
 #include "support/child_process.hpp"
 #include "support/game_port.hpp"
+#include "support/server_program.hpp"
 
 namespace {
 
@@ -55,17 +56,8 @@ class BotProgram : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(GamePortListening()) << "something listens on port 46337; stop it first";
-        testing_support::ProgramOptions options;
-        options.Argv = {SERVER_BINARY};
-        options.WorkingDirectory = logs;
-        options.ErrorLog = logs / "server.log";
-        server = std::make_unique<ChildProcess>(options);
-        ASSERT_TRUE(server->Started());
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (!GamePortListening()) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the server never listened\n" << server->Log();
-            std::this_thread::sleep_for(20ms);
-        }
+        server = testing_support::StartServerProgram(SERVER_BINARY, logs);
+        ASSERT_TRUE(testing_support::ServerListens(*server));
     }
 
     // A bot program playing from the source tree, where data/ is.

@@ -11,6 +11,7 @@
 #include "support/child_process.hpp"
 #include "support/client_program.hpp"
 #include "support/game_port.hpp"
+#include "support/server_program.hpp"
 #include "support/x_display.hpp"
 
 namespace {
@@ -38,16 +39,8 @@ TEST(ClientAgainstBot, TheBotComesAttacksAndIsHitAndLeavesWhenThePersonDoes) {
     ASSERT_TRUE(display.Ready()) << "no Xvfb with openbox; see " << scratch.Path();
     ASSERT_FALSE(testing_support::GamePortListening()) << "something listens on port 46337; stop it first";
 
-    testing_support::ProgramOptions serverOptions;
-    serverOptions.Argv = {SERVER_BINARY};
-    serverOptions.WorkingDirectory = scratch.Path();
-    serverOptions.ErrorLog = scratch.Path() / "server.log";
-    ChildProcess server(serverOptions);
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!testing_support::GamePortListening()) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the server never listened\n" << server.Log();
-        std::this_thread::sleep_for(20ms);
-    }
+    const auto server = testing_support::StartServerProgram(SERVER_BINARY, scratch.Path());
+    ASSERT_TRUE(testing_support::ServerListens(*server));
 
     // The person's words are all "cat", so the test knows what to type. A
     // client dials before it opens its window: once the window shows, its

@@ -15,6 +15,7 @@
 #include "support/client_program.hpp"
 #include "support/game_port.hpp"
 #include "support/screen_text.hpp"
+#include "support/server_program.hpp"
 #include "support/x_display.hpp"
 
 namespace {
@@ -48,17 +49,8 @@ protected:
     }
 
     void StartServer() {
-        testing_support::ProgramOptions options;
-        options.Argv = {SERVER_BINARY};
-        options.WorkingDirectory = scratch.Path();
-        options.ErrorLog = scratch.Path() / "server.log";
-        server = std::make_unique<ChildProcess>(options);
-        ASSERT_TRUE(server->Started());
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (!GamePortListening()) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the server never listened\n" << server->Log();
-            std::this_thread::sleep_for(20ms);
-        }
+        server = testing_support::StartServerProgram(SERVER_BINARY, scratch.Path());
+        ASSERT_TRUE(testing_support::ServerListens(*server));
     }
 
     // A client dials before it opens its window, so once A's window shows,
