@@ -20,6 +20,7 @@
 #include "protocol/message_reader.hpp"
 #include "protocol/messages.hpp"
 #include "tools/latency_stats.hpp"
+#include "tools/match_connections.hpp"
 
 namespace loadtest {
 
@@ -116,10 +117,6 @@ private:
     const std::size_t index_;
 };
 
-std::string Describe(const std::size_t index) {
-    return fmt::format("match {} connection {}", index / 2 + 1, index % 2 == 0 ? 'A' : 'B');
-}
-
 std::variant<LoadFigures, Error> LoadDriver::Run() {
     epoll_ = FileDescriptor(::epoll_create1(EPOLL_CLOEXEC));
     if (!epoll_.IsOpen()) return SystemError("epoll_create1");
@@ -141,21 +138,12 @@ std::variant<LoadFigures, Error> LoadDriver::Run() {
     return figures;
 }
 
-// A before B, each connect complete before the next begins: the relay pairs
-// by arrival, so this order is what puts A and B in the same match.
 std::optional<Error> LoadDriver::connectAll() {
-    const auto count = static_cast<std::size_t>(plan_.Matches) * 2;
     matches_.resize(static_cast<std::size_t>(plan_.Matches));
-    for (std::size_t index = 0; index < count; ++index) {
-        auto connected = ConnectNonBlocking(plan_.Relay, ConnectTimeout);
-        if (auto* const error = std::get_if<Error>(&connected)) {
-            return Error{fmt::format("{}: {}", Describe(index), error->Text)};
-        }
-        connections_.emplace_back().socket = std::move(std::get<FileDescriptor>(connected));
-        epoll_event event{EPOLLIN, {.u64 = index}};
-        if (::epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, connections_[index].socket.Get(), &event) != 0) {
-            return SystemError("epoll_ctl");
-        }
+    auto connected = ConnectMatches(plan_.Relay, plan_.Matches, epoll_.Get(), ConnectTimeout);
+    if (auto* const error = std::get_if<Error>(&connected)) return *error;
+    for (FileDescriptor& socket : std::get<std::vector<FileDescriptor>>(connected)) {
+        connections_.emplace_back().socket = std::move(socket);
     }
     return std::nullopt;
 }
@@ -164,9 +152,7 @@ std::optional<Error> LoadDriver::awaitStarts() {
     const auto deadline = Clock::now() + StartTimeout;
     if (auto error = pump(deadline, [&] { return startedCount_ == connections_.size(); })) return error;
     if (startedCount_ < connections_.size()) {
-        return Error{fmt::format("{} of {} connections got no start record within {} s",
-                                 connections_.size() - startedCount_, connections_.size(),
-                                 std::chrono::duration_cast<std::chrono::seconds>(StartTimeout).count())};
+        return NoStartRecord(connections_.size() - startedCount_, connections_.size(), StartTimeout);
     }
     return std::nullopt;
 }

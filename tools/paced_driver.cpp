@@ -22,6 +22,7 @@
 #include "protocol/message_reader.hpp"
 #include "protocol/messages.hpp"
 #include "tools/latency_stats.hpp"
+#include "tools/match_connections.hpp"
 #include "tools/server_process.hpp"
 
 namespace loadtest {
@@ -135,10 +136,6 @@ private:
     const std::size_t index_;
 };
 
-std::string Describe(const std::size_t index) {
-    return fmt::format("match {} connection {}", index / 2 + 1, index % 2 == 0 ? 'A' : 'B');
-}
-
 std::optional<double> CpuSeconds(const pid_t process, const pid_t task) {
     const auto time = ReadCpuTime(process, task);
     if (!time) return std::nullopt;
@@ -172,24 +169,19 @@ std::variant<PacedFigures, Error> PacedDriver::Run() {
     return figures;
 }
 
-// A before B, each connect complete before the next begins: the relay pairs
-// by arrival, so this order is what puts A and B in the same match.
+// Every socket stamps what it receives with the kernel's time.
 std::optional<Error> PacedDriver::connectAll() {
-    const auto count = static_cast<std::size_t>(plan_.Matches) * 2;
-    for (std::size_t index = 0; index < count; ++index) {
-        auto connected = ConnectNonBlocking(plan_.Relay, ConnectTimeout);
-        if (auto* const error = std::get_if<Error>(&connected)) {
-            return Error{fmt::format("{}: {}", Describe(index), error->Text)};
-        }
-        connections_.emplace_back().socket = std::move(std::get<FileDescriptor>(connected));
-        const int on = 1;
-        if (::setsockopt(connections_[index].socket.Get(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0) {
-            return SystemError("SO_TIMESTAMPNS");
-        }
-        epoll_event event{EPOLLIN, {.u64 = index}};
-        if (::epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, connections_[index].socket.Get(), &event) != 0) {
-            return SystemError("epoll_ctl");
-        }
+    auto connected = ConnectMatches(plan_.Relay, plan_.Matches, epoll_.Get(), ConnectTimeout,
+                                    [](const int fd) -> std::optional<Error> {
+                                        const int on = 1;
+                                        if (::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0) {
+                                            return SystemError("SO_TIMESTAMPNS");
+                                        }
+                                        return std::nullopt;
+                                    });
+    if (auto* const error = std::get_if<Error>(&connected)) return *error;
+    for (FileDescriptor& socket : std::get<std::vector<FileDescriptor>>(connected)) {
+        connections_.emplace_back().socket = std::move(socket);
     }
     return std::nullopt;
 }
@@ -205,9 +197,7 @@ std::optional<Error> PacedDriver::awaitStarts() {
     }
     if (failure_) return failure_;
     if (startedCount_ < connections_.size()) {
-        return Error{fmt::format("{} of {} connections got no start record within {} s",
-                                 connections_.size() - startedCount_, connections_.size(),
-                                 std::chrono::duration_cast<std::chrono::seconds>(StartTimeout).count())};
+        return NoStartRecord(connections_.size() - startedCount_, connections_.size(), StartTimeout);
     }
     return std::nullopt;
 }
