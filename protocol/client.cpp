@@ -11,6 +11,8 @@
 #include <asio/post.hpp>
 #include <asio/write.hpp>
 
+#include "protocol/draining_read.hpp"
+
 namespace protocol {
 namespace {
 
@@ -50,6 +52,7 @@ Client::Client(Made, asio::ip::tcp::socket socket, const ConnectionRole& role_, 
       handlers(std::make_shared<const Handlers>()) {
     asio::error_code ignored;
     connection.set_option(asio::ip::tcp::no_delay(true), ignored);
+    ReportQueuedBytes(connection);
     ++liveClients;
 }
 
@@ -104,11 +107,11 @@ void Client::Read() {
 
 // Waits for the next bytes by reading them into the connection's own small
 // buffer. The event loop makes that read once the socket is ready, and the
-// wait is armed again without a new registration with the kernel; arming it
-// tries one read at once, which usually answers "would block". A read that
-// fills the buffer is followed by readAvailable.
+// wait is armed again without a new registration with the kernel; after a
+// read that left the socket empty, arming it costs no system call either. A
+// read that fills the buffer is followed by readAvailable.
 void Client::waitForInput() {
-    connection.async_read_some(asio::buffer(arrivals), [self = shared_from_this()](const asio::error_code& error,
+    connection.async_read_some(DrainingBuffer(arrivals.data(), arrivals.size()), [self = shared_from_this()](const asio::error_code& error,
                                                                                    const std::size_t n) {
         if (error) {
             // End of stream and read errors alike end the reader.

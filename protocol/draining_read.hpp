@@ -1,0 +1,80 @@
+#pragma once
+// A read buffer whose reads tell the event loop when they have emptied the
+// socket, so that waiting for the next bytes costs no system call.
+//
+// Asio 1.22's reactor registers a socket once, edge-triggered, and takes only
+// the end of the stream as proof that a socket is empty. Every new read is
+// therefore tried at once, and after a relayed command that try answers
+// "would block": one wasted receive per command. The kernel can say instead,
+// with each read, how many bytes are still queued (TCP_INQ), counting a
+// received end of stream as one. When nothing is left, the read is marked as
+// exhausting the socket, and the next read waits for the reactor's event:
+// whatever arrives after the read raises a new edge. A shorter read alone
+// would not do, since it may already have taken the peer's FIN, which raises
+// no further edge.
+//
+// Include this only where the buffer is read into: the marking is a
+// specialisation of the reactor's read operation for this buffer type.
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <asio/ip/tcp.hpp>
+#include <asio/version.hpp>
+
+static_assert(ASIO_VERSION == 102201, "the draining read is written against Asio 1.22.1's reactor");
+
+namespace protocol {
+
+struct DrainingBuffer : asio::mutable_buffer {
+    using asio::mutable_buffer::mutable_buffer;
+};
+
+// Asks the kernel to report the queued bytes with every read. Where it
+// cannot, reads simply go on as Asio makes them.
+inline void ReportQueuedBytes(asio::ip::tcp::socket& socket) {
+    const int on = 1;
+    ::setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_INQ, &on, sizeof on);
+}
+
+}  // namespace protocol
+
+template <>
+inline asio::detail::reactor_op::status asio::detail::reactive_socket_recv_op_base<protocol::DrainingBuffer>::do_perform(
+    reactor_op* const base) {
+    auto* const o = static_cast<reactive_socket_recv_op_base*>(base);
+    iovec data{o->buffers_.data(), o->buffers_.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    for (;;) {
+        msghdr message{};
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(o->socket_, &message, o->flags_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return not_done;
+        o->bytes_transferred_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+        if (n < 0) {
+            o->ec_ = asio::error_code(errno, asio::error::get_system_category());
+            return done;
+        }
+        if (n == 0) {
+            o->ec_ = asio::error::eof;
+            return done_and_exhausted;
+        }
+        o->ec_ = asio::error_code();
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level == IPPROTO_TCP && c->cmsg_type == TCP_CM_INQ) {
+                int queued = 0;
+                std::memcpy(&queued, CMSG_DATA(c), sizeof queued);
+                return queued == 0 ? done_and_exhausted : done;
+            }
+        }
+        return done;
+    }
+}
