@@ -79,7 +79,7 @@ void Client::SetDisconnectHandler(DisconnectHandler handler) {
     std::shared_ptr<const Handlers> previous;
     const std::lock_guard lock(handlersMutex);
     previous = std::exchange(handlers, std::make_shared<const Handlers>(
-                                           Handlers{std::move(handler), handlers->messageHandler}));
+                                           Handlers{std::move(handler), handlers->messageHandler, handlers->keptAlive}));
     handlersVersion.fetch_add(1, std::memory_order_release);
 }
 
@@ -87,15 +87,16 @@ void Client::SetMessageHandler(MessageHandler handler) {
     std::shared_ptr<const Handlers> previous;
     const std::lock_guard lock(handlersMutex);
     previous = std::exchange(handlers, std::make_shared<const Handlers>(
-                                           Handlers{handlers->disconnectHandler, std::move(handler)}));
+                                           Handlers{handlers->disconnectHandler, std::move(handler), handlers->keptAlive}));
     handlersVersion.fetch_add(1, std::memory_order_release);
 }
 
-void Client::SetHandlers(DisconnectHandler onDisconnect, MessageHandler onMessage) {
+void Client::SetHandlers(DisconnectHandler onDisconnect, MessageHandler onMessage,
+                         std::shared_ptr<const void> keptAlive) {
     std::shared_ptr<const Handlers> previous;
     const std::lock_guard lock(handlersMutex);
-    previous = std::exchange(handlers, std::make_shared<const Handlers>(
-                                           Handlers{std::move(onDisconnect), std::move(onMessage)}));
+    previous = std::exchange(handlers, std::make_shared<const Handlers>(Handlers{
+                                           std::move(onDisconnect), std::move(onMessage), std::move(keptAlive)}));
     handlersVersion.fetch_add(1, std::memory_order_release);
 }
 
@@ -194,7 +195,8 @@ void Client::handleDisconnect() {
 
 void Client::Disconnect() {
     // The handlers are done with: dropping them releases whatever they hold
-    // (a match holds its connections, and its connections hold its handlers).
+    // (a match holds its connections, and its connections hold the match
+    // beside its handlers).
     SetHandlers(nullptr, nullptr);
     readerHandlers.reset();
     std::lock_guard lock(sendMutex);

@@ -77,7 +77,11 @@ public:
     // the reader uses whichever is installed when it dispatches.
     void SetDisconnectHandler(DisconnectHandler handler);
     void SetMessageHandler(MessageHandler handler);
-    void SetHandlers(DisconnectHandler onDisconnect, MessageHandler onMessage);
+    // `keptAlive` is held for as long as the two handlers are installed: what
+    // they reach by plain pointer, so that a command costs no extra hop to a
+    // handler's own storage. Replacing one handler alone keeps it.
+    void SetHandlers(DisconnectHandler onDisconnect, MessageHandler onMessage,
+                     std::shared_ptr<const void> keptAlive = nullptr);
 
     // Starts reading. When the stream ends the disconnect handler runs once
     // and then the socket is closed.
@@ -109,6 +113,7 @@ private:
     struct Handlers {
         DisconnectHandler disconnectHandler;
         MessageHandler messageHandler;
+        std::shared_ptr<const void> keptAlive;
     };
 
     const Handlers& currentHandlers();

@@ -14,12 +14,15 @@ std::shared_ptr<Game> Game::NewGame(const std::vector<std::shared_ptr<Client>>& 
     for (const auto& client : clients) game->players.push_back(Player{client});
 
     // Installed only once `players` is complete, so a reader that is already
-    // running never reaches a half-built match.
+    // running never reaches a half-built match. The connection keeps the
+    // match alive beside the callbacks, which reach it by plain pointer.
+    Game* const match = game.get();
     for (const auto& client : clients) {
-        client->SetHandlers([game](Client& c) { game->handlePlayerDisconnect(c); },
-                            [game](Client& c, NetworkMessage msg, const Record* data) {
-                                game->handlePlayerMessage(c, msg, data);
-                            });
+        client->SetHandlers([match](Client& c) { match->handlePlayerDisconnect(c); },
+                            [match](Client& c, NetworkMessage msg, const Record* data) {
+                                match->handlePlayerMessage(c, msg, data);
+                            },
+                            game);
     }
     return game;
 }
