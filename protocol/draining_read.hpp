@@ -14,7 +14,9 @@
 // no further edge.
 //
 // Include this only where the buffer is read into: the marking is a
-// specialisation of the reactor's read operation for this buffer type.
+// specialisation of the reactor's read operation for this buffer type. It is
+// written against Asio 1.22.1's reactor; with any other version the buffer is
+// read like any other, one receive more per command.
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -25,8 +27,6 @@
 
 #include <asio/ip/tcp.hpp>
 #include <asio/version.hpp>
-
-static_assert(ASIO_VERSION == 102201, "the draining read is written against Asio 1.22.1's reactor");
 
 namespace protocol {
 
@@ -43,6 +43,7 @@ inline void ReportQueuedBytes(asio::ip::tcp::socket& socket) {
 
 }  // namespace protocol
 
+#if ASIO_VERSION == 102201
 template <>
 inline asio::detail::reactor_op::status asio::detail::reactive_socket_recv_op_base<protocol::DrainingBuffer>::do_perform(
     reactor_op* const base) {
@@ -78,3 +79,4 @@ inline asio::detail::reactor_op::status asio::detail::reactive_socket_recv_op_ba
         return done;
     }
 }
+#endif
