@@ -78,16 +78,16 @@ const Client::Handlers& Client::currentHandlers() {
 void Client::SetDisconnectHandler(DisconnectHandler handler) {
     std::shared_ptr<const Handlers> previous;
     const std::lock_guard lock(handlersMutex);
-    previous = std::exchange(handlers, std::make_shared<const Handlers>(
-                                           Handlers{std::move(handler), handlers->messageHandler, handlers->keptAlive}));
+    previous = std::exchange(handlers, std::make_shared<const Handlers>(Handlers{
+                                           std::move(handler), handlers->messageHandler, handlers->keptAlive}));
     handlersVersion.fetch_add(1, std::memory_order_release);
 }
 
 void Client::SetMessageHandler(MessageHandler handler) {
     std::shared_ptr<const Handlers> previous;
     const std::lock_guard lock(handlersMutex);
-    previous = std::exchange(handlers, std::make_shared<const Handlers>(
-                                           Handlers{handlers->disconnectHandler, std::move(handler), handlers->keptAlive}));
+    previous = std::exchange(handlers, std::make_shared<const Handlers>(Handlers{
+                                           handlers->disconnectHandler, std::move(handler), handlers->keptAlive}));
     handlersVersion.fetch_add(1, std::memory_order_release);
 }
 
@@ -112,8 +112,8 @@ void Client::Read() {
 // read that left the socket empty, arming it costs no system call either. A
 // read that fills the buffer is followed by readAvailable.
 void Client::waitForInput() {
-    connection.async_read_some(DrainingBuffer(arrivals.data(), arrivals.size()), [self = shared_from_this()](const asio::error_code& error,
-                                                                                   const std::size_t n) {
+    const DrainingBuffer buffer(arrivals.data(), arrivals.size());
+    connection.async_read_some(buffer, [self = shared_from_this()](const asio::error_code& error, const std::size_t n) {
         if (error) {
             // End of stream and read errors alike end the reader.
             self->endReading();

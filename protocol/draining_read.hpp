@@ -45,8 +45,8 @@ inline void ReportQueuedBytes(asio::ip::tcp::socket& socket) {
 
 #if ASIO_VERSION == 102201
 template <>
-inline asio::detail::reactor_op::status asio::detail::reactive_socket_recv_op_base<protocol::DrainingBuffer>::do_perform(
-    reactor_op* const base) {
+inline asio::detail::reactor_op::status
+asio::detail::reactive_socket_recv_op_base<protocol::DrainingBuffer>::do_perform(reactor_op* const base) {
     auto* const o = static_cast<reactive_socket_recv_op_base*>(base);
     iovec data{o->buffers_.data(), o->buffers_.size()};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
