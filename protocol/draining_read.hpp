@@ -59,16 +59,18 @@ asio::detail::reactive_socket_recv_op_base<protocol::DrainingBuffer>::do_perform
         const ssize_t n = ::recvmsg(o->socket_, &message, o->flags_);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return not_done;
-        o->bytes_transferred_ = n > 0 ? static_cast<std::size_t>(n) : 0;
         if (n < 0) {
             o->ec_ = asio::error_code(errno, asio::error::get_system_category());
+            o->bytes_transferred_ = 0;
             return done;
         }
         if (n == 0) {
             o->ec_ = asio::error::eof;
+            o->bytes_transferred_ = 0;
             return done_and_exhausted;
         }
         o->ec_ = asio::error_code();
+        o->bytes_transferred_ = static_cast<std::size_t>(n);
         for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
             if (c->cmsg_level == IPPROTO_TCP && c->cmsg_type == TCP_CM_INQ) {
                 int queued = 0;

@@ -22,7 +22,7 @@ int main() {
     // time in the kernel's network stack, not in a loop. Measured on two
     // cores shared with the players' programs, a second loop had two to three
     // times the context switches and cost a fifth more CPU, with no gain in
-    // latency or throughput.
+    // throughput and no clear one in latency.
     // Log lines are kept for 5 ms, so that under load one write carries hundreds.
     protocol::IoThreads threads(std::max(1u, std::thread::hardware_concurrency() / 2), std::chrono::milliseconds(5));
     const auto lobby = std::make_shared<server::Server>(threads);
