@@ -31,7 +31,7 @@ LinkPtr Dial(const std::string& host, CommandHandler onCommand) {
     asio::ip::tcp::resolver resolver(context);
     const auto endpoints = resolver.resolve(HostName(host), std::to_string(protocol::Port), error);
     if (error) return nullptr;
-    asio::ip::tcp::socket socket(context);
+    protocol::Socket socket(context);
     asio::connect(socket, endpoints, error);
     if (error) return nullptr;
 

@@ -37,22 +37,21 @@ void EmptyBuffer(Bytes& buffer) {
 
 }  // namespace
 
-std::shared_ptr<Client> Client::NewClient(asio::ip::tcp::socket socket, const ConnectionRole& role,
+std::shared_ptr<Client> Client::NewClient(Socket socket, const ConnectionRole& role,
                                           const std::int64_t id) {
     // One allocation: the reference count sits beside the connection it counts.
     return std::make_shared<Client>(Made{}, std::move(socket), role, id);
 }
 
-Client::Client(Made, asio::ip::tcp::socket socket, const ConnectionRole& role_, const std::int64_t id_)
+Client::Client(Made, Socket socket, const ConnectionRole& role_, const std::int64_t id_)
     : id(id_),
+      connection(std::move(socket)),
       role(role_),
       receivedLines(CommandLines::For(role_.ReceivedFormat)),
-      connection(std::move(socket)),
-      messageReader(role_.ReceivingSide),
-      handlers(std::make_shared<const Handlers>()) {
+      messageReader(role_.ReceivingSide) {
     asio::error_code ignored;
     connection.set_option(asio::ip::tcp::no_delay(true), ignored);
-    ReportQueuedBytes(connection);
+    ReportQueuedBytes(connection.native_handle());
     ++liveClients;
 }
 
@@ -66,37 +65,38 @@ std::size_t Client::Live() {
 
 const Client::Handlers& Client::currentHandlers() {
     if (handlersVersion.load(std::memory_order_acquire) != readerHandlersVersion) {
-        std::lock_guard lock(handlersMutex);
-        readerHandlers = handlers;
-        readerHandlersVersion = handlersVersion.load(std::memory_order_relaxed);
+        Handlers installed;
+        {
+            std::lock_guard lock(handlersMutex);
+            installed = handlers;
+            readerHandlersVersion = handlersVersion.load(std::memory_order_relaxed);
+        }
+        readerHandlers = std::move(installed);
     }
-    return *readerHandlers;
+    return readerHandlers;
 }
 
-// The handlers being replaced are released after the lock: they may hold the
-// last reference to a match.
+// Handlers being replaced are released after the lock, here and above: they
+// may hold the last reference to a match.
 void Client::SetDisconnectHandler(DisconnectHandler handler) {
-    std::shared_ptr<const Handlers> previous;
+    DisconnectHandler previous = std::move(handler);
     const std::lock_guard lock(handlersMutex);
-    previous = std::exchange(handlers, std::make_shared<const Handlers>(Handlers{
-                                           std::move(handler), handlers->messageHandler, handlers->keptAlive}));
+    std::swap(handlers.disconnectHandler, previous);
     handlersVersion.fetch_add(1, std::memory_order_release);
 }
 
 void Client::SetMessageHandler(MessageHandler handler) {
-    std::shared_ptr<const Handlers> previous;
+    MessageHandler previous = std::move(handler);
     const std::lock_guard lock(handlersMutex);
-    previous = std::exchange(handlers, std::make_shared<const Handlers>(Handlers{
-                                           handlers->disconnectHandler, std::move(handler), handlers->keptAlive}));
+    std::swap(handlers.messageHandler, previous);
     handlersVersion.fetch_add(1, std::memory_order_release);
 }
 
 void Client::SetHandlers(DisconnectHandler onDisconnect, MessageHandler onMessage,
                          std::shared_ptr<const void> keptAlive) {
-    std::shared_ptr<const Handlers> previous;
+    Handlers previous{std::move(onDisconnect), std::move(keptAlive), std::move(onMessage)};
     const std::lock_guard lock(handlersMutex);
-    previous = std::exchange(handlers, std::make_shared<const Handlers>(Handlers{
-                                           std::move(onDisconnect), std::move(onMessage), std::move(keptAlive)}));
+    std::swap(handlers, previous);
     handlersVersion.fetch_add(1, std::memory_order_release);
 }
 
@@ -160,7 +160,7 @@ void Client::readAvailable() {
 void Client::Close() {
     asio::post(connection.get_executor(), [self = shared_from_this()] {
         asio::error_code ignored;
-        self->connection.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+        self->connection.shutdown(Socket::shutdown_both, ignored);
     });
 }
 
@@ -186,11 +186,10 @@ void Client::OnRecordError(NetworkMessage, const Error& error) {
     logging::Printf("{}\n", error);
 }
 
+// The handler may replace the handlers it runs in: the reader's copy stays.
 void Client::handleDisconnect() {
-    // Held for the call: the handler may replace the handlers it runs in.
-    currentHandlers();
-    const auto current = readerHandlers;
-    if (current->disconnectHandler) current->disconnectHandler(*this);
+    const Handlers& current = currentHandlers();
+    if (current.disconnectHandler) current.disconnectHandler(*this);
 }
 
 void Client::Disconnect() {
@@ -198,7 +197,7 @@ void Client::Disconnect() {
     // (a match holds its connections, and its connections hold the match
     // beside its handlers).
     SetHandlers(nullptr, nullptr);
-    readerHandlers.reset();
+    readerHandlers = Handlers{};
     std::lock_guard lock(sendMutex);
     closed = true;
     asio::error_code ignored;

@@ -18,6 +18,7 @@
 #include <span>
 #include <string_view>
 
+#include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 
 #include "protocol/command_lines.hpp"
@@ -52,6 +53,11 @@ inline constexpr ConnectionRole ClientRole{
     .LogsSends = false,
 };
 
+// A connection's socket, bound to its event loop's own executor type rather
+// than to a type-erased one: every read on it then goes without the erased
+// executor's copies and indirect calls.
+using Socket = asio::basic_stream_socket<asio::ip::tcp, asio::io_context::executor_type>;
+
 // Output waiting unsent beyond this means the peer has stopped reading: the
 // connection is treated as broken rather than left to grow without limit.
 inline constexpr std::size_t MaxQueuedOutput = 1024 * 1024;
@@ -62,13 +68,13 @@ public:
     using MessageHandler = std::function<void(Client&, NetworkMessage, const Record*)>;
 
     // `id` is the server's number for the connection; 0 in the client program.
-    static std::shared_ptr<Client> NewClient(asio::ip::tcp::socket socket, const ConnectionRole& role,
+    static std::shared_ptr<Client> NewClient(Socket socket, const ConnectionRole& role,
                                              std::int64_t id = 0);
 
     std::int64_t Id() const { return id; }
 
     // The executor of the thread that the connection belongs to.
-    asio::any_io_executor Executor() { return connection.get_executor(); }
+    asio::io_context::executor_type Executor() { return connection.get_executor(); }
 
     // Connections alive in this process.
     static std::size_t Live();
@@ -107,13 +113,13 @@ private:
     struct Made {};  // only NewClient makes a connection
 
 public:
-    Client(Made, asio::ip::tcp::socket socket, const ConnectionRole& role, std::int64_t id);
+    Client(Made, Socket socket, const ConnectionRole& role, std::int64_t id);
 
 private:
     struct Handlers {
         DisconnectHandler disconnectHandler;
-        MessageHandler messageHandler;
         std::shared_ptr<const void> keptAlive;
+        MessageHandler messageHandler;  // last: every command reaches it, and then the reader's state
     };
 
     const Handlers& currentHandlers();
@@ -136,12 +142,10 @@ private:
     void finishWrite(const asio::error_code& error);
     void breakLocked(const Error& error);
 
-    // The fields that relaying a command touches come first, the sender's
-    // and then the reader's, so that a command costs few cache lines.
+    // The fields that relaying a command touches come first, packed together:
+    // those of the connection that a command is sent on, ending in its
+    // socket, and after the socket those of the one that reads it.
     const std::int64_t id;
-    const ConnectionRole& role;
-    const CommandLines& receivedLines;  // the role's line for each received byte
-    asio::ip::tcp::socket connection;
 
     // Send side, under sendMutex.
     std::mutex sendMutex;
@@ -150,20 +154,27 @@ private:
     bool broken = false;   // a send failed: every later send is dropped
     bool closed = false;   // the reader has closed the socket
 
-    // Reader state, touched only on the connection's thread. The reader's own
-    // reference to the installed handlers is taken again only after a
-    // replacement: a command costs an atomic load, not a lock.
+    Socket connection;
+
+    // Reader state, touched only on the connection's thread.
+    const ConnectionRole& role;
+    const CommandLines& receivedLines;  // the role's line for each received byte
+    // The reader keeps its own copy of the installed handlers, inside the
+    // connection, and copies them again only after a replacement: a command
+    // costs an atomic load and reaches its handler without a lock or a hop to
+    // other memory. The copy changes only when the reader looks for it, never
+    // while one of its handlers runs, and it holds what the handlers keep alive.
     std::atomic<std::uint64_t> handlersVersion = 0;  // counts replacements; written under handlersMutex
-    std::uint64_t readerHandlersVersion = ~std::uint64_t{0};
-    std::shared_ptr<const Handlers> readerHandlers;
+    std::uint64_t readerHandlersVersion = 0;
+    Handlers readerHandlers;
+    MessageReader messageReader;
     // The event loop reads into `arrivals`, which holds a few commands: a
     // burst is read on through a 4 KiB buffer of the thread, so an idle
     // connection keeps only these few bytes.
     std::array<std::uint8_t, 64> arrivals{};
-    MessageReader messageReader;
 
     std::mutex handlersMutex;
-    std::shared_ptr<const Handlers> handlers;
+    Handlers handlers;  // the installed ones, under handlersMutex
 
     Bytes inFlight;        // owned by the asynchronous write while writeInFlight
     RecordEncoder messageEncoder;

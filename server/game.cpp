@@ -11,7 +11,13 @@ using protocol::Record;
 
 std::shared_ptr<Game> Game::NewGame(const std::vector<std::shared_ptr<Client>>& clients) {
     auto game = std::shared_ptr<Game>(new Game());
-    for (const auto& client : clients) game->players.push_back(Player{client});
+    if (clients.size() <= game->pairPlayers.size()) {
+        for (std::size_t i = 0; i < clients.size(); ++i) game->pairPlayers[i] = Player{clients[i]};
+        game->players = std::span(game->pairPlayers.data(), clients.size());
+    } else {
+        for (const auto& client : clients) game->morePlayers.push_back(Player{client});
+        game->players = game->morePlayers;
+    }
 
     // Installed only once `players` is complete, so a reader that is already
     // running never reaches a half-built match. The connection keeps the

@@ -8,7 +8,9 @@
 // two players may be handled on two threads at once. `players` never changes
 // after NewGame, so none of them takes a lock.
 
+#include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "protocol/client.hpp"
@@ -35,7 +37,12 @@ private:
     void sendDataToAllExcept(protocol::NetworkMessage msg, const protocol::Record& data,
                              const protocol::Client& client) const;
 
-    std::vector<Player> players;
+    // The players, in order. Those of a pair sit inside the match, so that a
+    // relayed command reaches them without a hop to storage of their own; a
+    // larger match keeps them on the heap.
+    std::span<const Player> players;
+    std::array<Player, 2> pairPlayers;
+    std::vector<Player> morePlayers;
 };
 
 // The start record of the player at `index` of a match.

@@ -56,7 +56,7 @@ void Server::Serve() {
 // A connection that arrives while another waits will be its opponent, so it
 // joins the waiting one's thread: a match's two connections then live on one
 // thread, and relaying a command touches no state that another thread uses.
-asio::any_io_executor Server::threadForNextConnection() {
+asio::io_context::executor_type Server::threadForNextConnection() {
     {
         std::lock_guard lock(clientsWaitingMutex);
         if (!clientsWaiting.empty()) return clientsWaiting.front()->Executor();
@@ -67,7 +67,7 @@ asio::any_io_executor Server::threadForNextConnection() {
 void Server::acceptNext() {
     networkListener.async_accept(threadForNextConnection(), [self = shared_from_this()](
                                                                 const asio::error_code& error,
-                                                                asio::ip::tcp::socket socket) {
+                                                                protocol::Socket socket) {
         if (error) {
             logging::Printf("{}", error.message());
         } else {
@@ -77,7 +77,7 @@ void Server::acceptNext() {
     });
 }
 
-void Server::addClient(asio::ip::tcp::socket socket) {
+void Server::addClient(protocol::Socket socket) {
     ++nextClientId;
     const auto client = Client::NewClient(std::move(socket), protocol::ServerRole, nextClientId);
     // Bound weakly: the lobby lives for the whole process, and a strong

@@ -37,9 +37,9 @@ public:
     std::uint16_t Port() const;
 
 private:
-    asio::any_io_executor threadForNextConnection();
+    asio::io_context::executor_type threadForNextConnection();
     void acceptNext();
-    void addClient(asio::ip::tcp::socket socket);
+    void addClient(protocol::Socket socket);
     void StartNewGame(const std::vector<std::shared_ptr<protocol::Client>>& clients);
     void handleWaitingClientDisconnect(const protocol::Client& disconnectedClient);
 

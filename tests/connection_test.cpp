@@ -39,7 +39,7 @@ protected:
         asio::ip::tcp::acceptor acceptor(threads.First(), {asio::ip::make_address("127.0.0.1"), 0});
         peer = std::make_unique<WirePeer>(acceptor.local_endpoint().port(), peerReceiveBuffer);
         peerOut = peer.get();
-        asio::ip::tcp::socket socket = acceptor.accept();
+        protocol::Socket socket = acceptor.accept(threads.First());
         if (sendBuffer != 0) socket.set_option(asio::socket_base::send_buffer_size(sendBuffer));
         return Client::NewClient(std::move(socket), role, 1);
     }

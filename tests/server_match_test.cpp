@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <asio/ip/tcp.hpp>
+
 #include "protocol/messages.hpp"
+#include "server/game.hpp"
 #include "support/server_fixture.hpp"
 #include "tests/support/wire_bytes.hpp"
 
@@ -15,6 +18,7 @@ using protocol::MessagePlayerTeleport;
 using protocol::NetworkMessage;
 using protocol::Record;
 using testing_support::ServerFixture;
+using testing_support::WirePeer;
 
 using MatchTest = ServerFixture;
 
@@ -126,6 +130,56 @@ TEST_F(MatchTest, BothLeavingAtOnceCrashesNothing) {
     auto [first, second] = ConnectPair();
     ASSERT_TRUE(first->Send(protocol::MsgKilled));
     EXPECT_EQ(second->Receive()->Code, protocol::MsgKilled);
+}
+
+// The lobby forms pairs, but a match relays among any number of players:
+// whatever one sends reaches every other, and every player after the first
+// starts as the second does.
+TEST(LargerMatchTest, EachOfThreePlayersReachesBothOthers) {
+    testing_support::LogCapture log;
+    protocol::IoThreads threads{1};
+    threads.Start();
+    asio::ip::tcp::acceptor acceptor(threads.First(), {asio::ip::make_address("127.0.0.1"), 0});
+    std::vector<std::unique_ptr<WirePeer>> peers;
+    std::vector<std::shared_ptr<protocol::Client>> clients;
+    for (int i = 1; i <= 3; ++i) {
+        peers.push_back(std::make_unique<WirePeer>(acceptor.local_endpoint().port()));
+        clients.push_back(protocol::Client::NewClient(acceptor.accept(threads.First()), protocol::ServerRole, i));
+    }
+    auto game = server::Game::NewGame(clients);
+    for (const auto& client : clients) client->Read();
+    game->Start();
+    const std::vector<std::string> textures{"data/player1.png", "data/player2.png", "data/player2.png"};
+    for (std::size_t i = 0; i < peers.size(); ++i) {
+        const auto start = peers[i]->Receive();
+        ASSERT_TRUE(start.has_value() && start->Data.has_value());
+        EXPECT_EQ(std::get<protocol::MessageGameStart>(*start->Data).MyTexture, textures[i]);
+    }
+
+    for (std::size_t sender = 0; sender < peers.size(); ++sender) {
+        ASSERT_TRUE(peers[sender]->SendData(protocol::MsgTeleport, MessagePlayerTeleport{float(sender), 1}));
+        ASSERT_TRUE(peers[sender]->Send(protocol::MsgMoveUp));
+        for (std::size_t other = 0; other < peers.size(); ++other) {
+            if (other == sender) continue;
+            const auto jump = peers[other]->Receive();
+            ASSERT_TRUE(jump.has_value());
+            EXPECT_EQ(jump->Data, std::optional(Record(MessagePlayerTeleport{float(sender), 1})));
+            EXPECT_EQ(peers[other]->Receive()->Code, protocol::MsgMoveUp);
+        }
+    }
+    for (const auto& peer : peers) EXPECT_FALSE(peer->Receive(100ms).has_value());
+
+    // The third leaving is told to the first two; then everything is let go.
+    peers[2]->Close();
+    EXPECT_EQ(peers[0]->Receive()->Code, protocol::MsgOpponentLeft);
+    EXPECT_EQ(peers[1]->Receive()->Code, protocol::MsgOpponentLeft);
+    game.reset();
+    clients.clear();
+    for (const auto& peer : peers) peer->Close();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (protocol::Client::Live() > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(protocol::Client::Live(), 0u);
+    threads.Stop();
 }
 
 }  // namespace
