@@ -18,7 +18,9 @@
 namespace logging {
 namespace {
 
-constexpr std::size_t MaxKeptBytes = 64 * 1024;
+// A thread that keeps its lines writes them itself once they pass this, so
+// that lines kept while their hand-over is late cannot grow without limit.
+constexpr std::size_t MaxKeptBytes = 256 * 1024;
 
 void WriteToStandardError(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -198,7 +200,13 @@ void WriteKept() {
 }
 
 void HandKept() {
-    GiveKept([](spdlog::memory_buf_t& kept) { TheOutput().Hand(std::move(kept)); });
+    GiveKept([](spdlog::memory_buf_t& kept) {
+        const std::size_t handed = kept.size();
+        TheOutput().Hand(std::move(kept));
+        // The next batch is likely as large: one allocation for it, rather
+        // than one for every doubling and a copy with each.
+        kept.reserve(handed);
+    });
 }
 
 void Fatal(const std::string_view message) {

@@ -23,8 +23,9 @@ int main() {
     // cores shared with the players' programs, a second loop had two to three
     // times the context switches and cost a fifth more CPU, with no gain in
     // throughput and no clear one in latency.
-    // Log lines are kept for 5 ms, so that under load one write carries hundreds.
-    protocol::IoThreads threads(std::max(1u, std::thread::hardware_concurrency() / 2), std::chrono::milliseconds(5));
+    // Log lines are kept for 20 ms, so that under load one write carries a
+    // thousand or more, and the log's writer wakes 50 times a second per loop.
+    protocol::IoThreads threads(std::max(1u, std::thread::hardware_concurrency() / 2), std::chrono::milliseconds(20));
     const auto lobby = std::make_shared<server::Server>(threads);
     lobby->Run(protocol::Port);
     threads.Run();
