@@ -36,9 +36,9 @@ struct DrainingBuffer : asio::mutable_buffer {
 
 // Asks the kernel to report the queued bytes with every read. Where it
 // cannot, reads simply go on as Asio makes them.
-inline void ReportQueuedBytes(const int socket) {
+inline void ReportQueuedBytes(const int socketHandle) {
     const int on = 1;
-    ::setsockopt(socket, IPPROTO_TCP, TCP_INQ, &on, sizeof on);
+    ::setsockopt(socketHandle, IPPROTO_TCP, TCP_INQ, &on, sizeof on);
 }
 
 }  // namespace protocol

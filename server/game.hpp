@@ -27,6 +27,10 @@ public:
     // Sends every player its start record.
     void Start() const;
 
+    // `players` may point into the match itself: a match is never copied.
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
 private:
     Game() = default;
 
