@@ -206,6 +206,40 @@ TEST_F(ConnectionTest, HandlersCanBeInstalledAndReplacedWhileReading) {
     EXPECT_EQ(seen, expected);
 }
 
+// A handler may replace the handlers it runs in: it runs to its end intact
+// (the sanitizer build would catch it freed under itself), and what the old
+// handlers kept alive is let go once the reader has moved on to the new ones.
+TEST_F(ConnectionTest, HandlerThatReplacesItselfRunsToItsEndAndWhatItKeptIsLetGo) {
+    WirePeer* other = nullptr;
+    const auto client = Accept(other);
+    auto kept = std::make_shared<int>(7);
+    const std::weak_ptr<int> watch = kept;
+    std::vector<std::string> seen;
+    std::mutex mutex;
+    const auto record = [&](const std::string& what) {
+        std::lock_guard lock(mutex);
+        seen.push_back(what);
+    };
+    const std::string name = "the first handler, named at length";
+    client->SetHandlers(nullptr,
+                        [&, name](Client& c, NetworkMessage, const Record*) {
+                            c.SetHandlers(nullptr, [&](Client&, NetworkMessage code, const Record*) {
+                                record(std::string("second: ") + char(code));
+                            });
+                            record(name);  // after the replacement
+                        },
+                        std::move(kept));
+    client->Read();
+    ASSERT_TRUE(other->Send('l'));
+    ASSERT_TRUE(WaitUntil([&] { std::lock_guard lock(mutex); return seen.size() == 1; }));
+    EXPECT_FALSE(watch.expired()) << "the reader still holds the handlers it last ran";
+    ASSERT_TRUE(other->Send('r'));
+    ASSERT_TRUE(WaitUntil([&] { std::lock_guard lock(mutex); return seen.size() == 2; }));
+    EXPECT_TRUE(watch.expired());
+    const std::vector<std::string> expected{name, "second: r"};
+    EXPECT_EQ(seen, expected);
+}
+
 TEST_F(ConnectionTest, RecordThatFailsToDecodeDropsOnlyItsOwnMessage) {
     WirePeer* other = nullptr;
     const auto client = Accept(other);
