@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include <asio/bind_allocator.hpp>
 #include <asio/post.hpp>
 #include <asio/write.hpp>
 
@@ -113,7 +114,7 @@ void Client::Read() {
 // read that fills the buffer is followed by readAvailable.
 void Client::waitForInput() {
     const DrainingBuffer buffer(arrivals.data(), arrivals.size());
-    connection.async_read_some(buffer, [self = shared_from_this()](const asio::error_code& error, const std::size_t n) {
+    auto onRead = [self = shared_from_this()](const asio::error_code& error, const std::size_t n) {
         if (error) {
             // End of stream and read errors alike end the reader.
             self->endReading();
@@ -125,7 +126,8 @@ void Client::waitForInput() {
         } else {
             self->readAvailable();
         }
-    });
+    };
+    connection.async_read_some(buffer, asio::bind_allocator(OperationAllocator<void>(readMemory), std::move(onRead)));
 }
 
 // Reads a burst through the thread's buffer until a read comes back short of

@@ -26,6 +26,7 @@
 #include "protocol/log.hpp"
 #include "protocol/message_reader.hpp"
 #include "protocol/messages.hpp"
+#include "protocol/operation_memory.hpp"
 
 namespace protocol {
 
@@ -157,6 +158,7 @@ private:
     Socket connection;
 
     // Reader state, touched only on the connection's thread.
+    OperationMemory readMemory;  // the read in flight waits in it
     const ConnectionRole& role;
     const CommandLines& receivedLines;  // the role's line for each received byte
     // The reader keeps its own copy of the installed handlers, inside the
