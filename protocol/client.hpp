@@ -84,9 +84,10 @@ public:
     // the reader uses whichever is installed when it dispatches.
     void SetDisconnectHandler(DisconnectHandler handler);
     void SetMessageHandler(MessageHandler handler);
-    // `keptAlive` is held for as long as the two handlers are installed: what
-    // they reach by plain pointer, so that a command costs no extra hop to a
-    // handler's own storage. Replacing one handler alone keeps it.
+    // `keptAlive` is what the two handlers reach by plain pointer, so that a
+    // command costs no extra hop to a handler's own storage. It is held while
+    // they are installed, and by the reader until it has moved on to their
+    // replacements. Replacing one handler alone keeps it.
     void SetHandlers(DisconnectHandler onDisconnect, MessageHandler onMessage,
                      std::shared_ptr<const void> keptAlive = nullptr);
 
