@@ -3,11 +3,15 @@
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <csignal>
+#include <vector>
 
 namespace loadtest {
 
@@ -18,6 +22,40 @@ constexpr std::uint64_t ListenerKey = ~std::uint64_t{0};
 constexpr std::uint64_t WakeKey = ~std::uint64_t{0} - 1;
 
 constexpr std::size_t ReadChunk = 64 * 1024;
+
+// The relaying itself, in the relay's process.
+class RelayLoop {
+public:
+    RelayLoop(FileDescriptor listener, FileDescriptor epoll) : listener_(std::move(listener)), epoll_(std::move(epoll)) {}
+
+    // Until the wake descriptor is written.
+    void Run();
+
+private:
+    // One accepted connection, indexed by its descriptor.
+    struct Peer {
+        bool open = false;
+        int partner = -1;            // -1 while waiting for one
+        std::vector<std::uint8_t> pending;  // bytes read from the partner that this socket has not taken yet
+        std::uint32_t interest = 0;  // the epoll events registered now
+    };
+
+    void acceptAll();
+    void pair(int first, int second);
+    void copyFrom(int fd);
+    void flushTo(int fd);
+    void updateInterest(int fd);
+    void closeLater(int fd);
+    void closeDeferred();
+
+    FileDescriptor listener_;
+    FileDescriptor epoll_;
+
+    std::vector<Peer> peers_;
+    int waiting_ = -1;           // the first connection of the next pair
+    std::vector<int> toClose_;   // closed after the current batch of events, so no stale event meets a reused number
+    std::vector<std::uint8_t> readBuffer_ = std::vector<std::uint8_t>(ReadChunk);
+};
 
 }  // namespace
 
@@ -48,28 +86,31 @@ std::variant<std::unique_ptr<BareRelay>, Error> BareRelay::Start() {
         return SystemError("relay epoll_ctl");
     }
 
-    std::unique_ptr<BareRelay> relay(
-        new BareRelay(std::move(listener), std::move(epoll), std::move(wake), ntohs(bound.sin_port)));
-    relay->thread_ = std::thread([raw = relay.get()] { raw->run(); });
-    while (relay->threadId_ == 0) std::this_thread::yield();
-    return relay;
+    // The child relays until the wake descriptor is written, or until this
+    // process dies without writing it.
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child < 0) return SystemError("relay fork");
+    if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(0);
+        RelayLoop(std::move(listener), std::move(epoll)).Run();
+        ::_exit(0);
+    }
+    return std::unique_ptr<BareRelay>(new BareRelay(std::move(wake), ntohs(bound.sin_port), child));
 }
 
-BareRelay::BareRelay(FileDescriptor listener, FileDescriptor epoll, FileDescriptor wake, const std::uint16_t port)
-    : listener_(std::move(listener)), epoll_(std::move(epoll)), wake_(std::move(wake)), port_(port),
-      readBuffer_(ReadChunk) {}
+BareRelay::BareRelay(FileDescriptor wake, const std::uint16_t port, const pid_t process)
+    : wake_(std::move(wake)), port_(port), process_(process) {}
 
 BareRelay::~BareRelay() {
     const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(wake_.Get(), &one, sizeof one);
-    if (thread_.joinable()) thread_.join();
-    for (std::size_t fd = 0; fd < peers_.size(); ++fd) {
-        if (peers_[fd].open) ::close(static_cast<int>(fd));
+    if (::write(wake_.Get(), &one, sizeof one) != sizeof one) ::kill(process_, SIGKILL);
+    while (::waitpid(process_, nullptr, 0) < 0 && errno == EINTR) {
     }
 }
 
-void BareRelay::run() {
-    threadId_ = ::gettid();
+void RelayLoop::Run() {
     std::array<epoll_event, 256> events{};
     for (;;) {
         const int count = ::epoll_wait(epoll_.Get(), events.data(), static_cast<int>(events.size()), -1);
@@ -99,7 +140,7 @@ void BareRelay::run() {
     }
 }
 
-void BareRelay::acceptAll() {
+void RelayLoop::acceptAll() {
     for (;;) {
         const int fd = ::accept4(listener_.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;  // EAGAIN, or a failure the next readiness retries
@@ -123,14 +164,14 @@ void BareRelay::acceptAll() {
     }
 }
 
-void BareRelay::pair(const int first, const int second) {
+void RelayLoop::pair(const int first, const int second) {
     peers_[first].partner = second;
     peers_[second].partner = first;
     updateInterest(first);
     updateInterest(second);
 }
 
-void BareRelay::copyFrom(const int fd) {
+void RelayLoop::copyFrom(const int fd) {
     const int partner = peers_[fd].partner;
     const ssize_t got = ::read(fd, readBuffer_.data(), readBuffer_.size());
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
@@ -158,7 +199,7 @@ void BareRelay::copyFrom(const int fd) {
     }
 }
 
-void BareRelay::flushTo(const int fd) {
+void RelayLoop::flushTo(const int fd) {
     auto& pending = peers_[fd].pending;
     if (pending.empty()) return;
     const ssize_t sent = ::send(fd, pending.data(), pending.size(), MSG_NOSIGNAL);
@@ -173,7 +214,7 @@ void BareRelay::flushTo(const int fd) {
     }
 }
 
-void BareRelay::updateInterest(const int fd) {
+void RelayLoop::updateInterest(const int fd) {
     Peer& peer = peers_[fd];
     // A paired connection learns of its end by reading it; a waiting one is
     // not read, so it asks for the hang-up alone.
@@ -191,7 +232,7 @@ void BareRelay::updateInterest(const int fd) {
 }
 
 // A relay with one side gone has nothing left to do for the other: both close.
-void BareRelay::closeLater(const int fd) {
+void RelayLoop::closeLater(const int fd) {
     const int partner = peers_[fd].partner;
     for (const int end : {fd, partner}) {
         if (end < 0 || !peers_[end].open) continue;
@@ -201,7 +242,7 @@ void BareRelay::closeLater(const int fd) {
     if (waiting_ == fd) waiting_ = -1;
 }
 
-void BareRelay::closeDeferred() {
+void RelayLoop::closeDeferred() {
     for (const int fd : toClose_) {
         ::close(fd);  // also leaves the epoll set
         peers_[fd] = Peer{};

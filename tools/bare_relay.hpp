@@ -4,17 +4,16 @@
 // decoding and no logging. The load tool measures it as the floor that the
 // real server is compared against.
 //
-// Owned by the thread that starts it; the relaying itself runs on one thread
-// of its own around one epoll set.
+// It relays in a process of its own, on one thread around one epoll set, as
+// a relay program would. A thread of the load tool's own process would share
+// the generator's address space, and so switch to and from it more cheaply
+// than any real relay can, which flatters the floor.
 
 #include <sys/types.h>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <variant>
-#include <vector>
 
 #include "tools/loopback_socket.hpp"
 
@@ -22,50 +21,26 @@ namespace loadtest {
 
 class BareRelay {
 public:
-    // Listens on 127.0.0.1 at a port the system picks, and starts relaying.
+    // Listens on 127.0.0.1 at a port the system picks, and starts relaying in
+    // a child process. Call it while this process runs no other thread that
+    // may hold a lock the child would need.
     static std::variant<std::unique_ptr<BareRelay>, Error> Start();
 
-    // Stops the relay thread and closes every connection.
+    // Stops the relay process, which closes every connection, and waits for it.
     ~BareRelay();
     BareRelay(const BareRelay&) = delete;
     BareRelay& operator=(const BareRelay&) = delete;
 
     std::uint16_t Port() const { return port_; }
-    // The relaying thread's id, whose processor time is the relay's.
-    pid_t ThreadId() const { return threadId_; }
+    // The relay's process, whose processor time is the relay's.
+    pid_t ProcessId() const { return process_; }
 
 private:
-    // One accepted connection, indexed by its descriptor.
-    struct Peer {
-        bool open = false;
-        int partner = -1;            // -1 while waiting for one
-        std::vector<std::uint8_t> pending;  // bytes read from the partner that this socket has not taken yet
-        std::uint32_t interest = 0;  // the epoll events registered now
-    };
+    BareRelay(FileDescriptor wake, std::uint16_t port, pid_t process);
 
-    BareRelay(FileDescriptor listener, FileDescriptor epoll, FileDescriptor wake, std::uint16_t port);
-
-    void run();
-    void acceptAll();
-    void pair(int first, int second);
-    void copyFrom(int fd);
-    void flushTo(int fd);
-    void updateInterest(int fd);
-    void closeLater(int fd);
-    void closeDeferred();
-
-    FileDescriptor listener_;
-    FileDescriptor epoll_;
-    FileDescriptor wake_;  // an eventfd: written once to stop the thread
+    FileDescriptor wake_;  // an eventfd shared with the relay: written once to stop it
     std::uint16_t port_;
-
-    std::vector<Peer> peers_;
-    int waiting_ = -1;           // the first connection of the next pair
-    std::vector<int> toClose_;   // closed after the current batch of events, so no stale event meets a reused number
-    std::vector<std::uint8_t> readBuffer_;
-
-    std::atomic<pid_t> threadId_ = 0;
-    std::thread thread_;
+    pid_t process_;
 };
 
 }  // namespace loadtest

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 #include <span>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -55,48 +56,65 @@ void PrintPaced(const std::string_view label, const loadtest::PacedFigures& figu
                figures.P99Micros, figures.P999Micros, figures.Lost, figures.RelayCores, figures.GeneratorCores);
 }
 
-// The bare relay first, then the server, under the same load.
+// With several rounds, each turn's own figures go to standard error, so that
+// a turn that the machine disturbed can be told apart.
+void AddTurn(loadtest::PacedTally& total, const loadtest::PacedTally& turn, const std::string_view label,
+             const int rounds) {
+    if (rounds > 1) {
+        const auto figures = loadtest::Summarise(turn);
+        fmt::print(stderr, "loadtest: {} turn: p50={:.1f}us p99={:.1f}us p999={:.1f}us lost={} cpu={:.3f}cores\n", label,
+                   figures.P50Micros, figures.P99Micros, figures.P999Micros, figures.Lost, figures.RelayCores);
+    }
+    total.Add(turn);
+}
+
+// The bare relay first, then the server, under the same load. With several
+// rounds the two take turns, each measured for its share of the time, so
+// that whatever else the machine does over the run falls on both alike.
 int RunPacedLoad(const loadtest::LoadtestOptions& options) {
+    auto started = loadtest::BareRelay::Start();
+    if (const auto* const error = std::get_if<Error>(&started)) return Fail("floor", *error);
+    const auto relay = std::move(std::get<std::unique_ptr<loadtest::BareRelay>>(started));
+
     loadtest::PacedPlan plan;
     plan.Matches = options.Matches;
     plan.StepsPerSecond = options.Rate;
-    plan.Measure = std::chrono::milliseconds(static_cast<long>(options.Seconds * 1000));
+    plan.Measure = std::chrono::milliseconds(static_cast<long>(options.Seconds * 1000 / options.Rounds));
 
-    std::optional<loadtest::PacedFigures> floor;
-    {
-        auto started = loadtest::BareRelay::Start();
-        if (const auto* const error = std::get_if<Error>(&started)) return Fail("floor", *error);
-        const auto relay = std::move(std::get<std::unique_ptr<loadtest::BareRelay>>(started));
-        fmt::print(stderr, "loadtest: floor at 127.0.0.1:{} (thread {}), {} matches at {} steps/s per player\n",
-                   relay->Port(), relay->ThreadId(), options.Matches, options.Rate);
+    loadtest::PacedTally floor;
+    loadtest::PacedTally server;
+    for (int round = 1; round <= options.Rounds; ++round) {
+        const std::string ofRounds = options.Rounds > 1 ? fmt::format(", round {} of {}", round, options.Rounds) : "";
+        fmt::print(stderr, "loadtest: floor at 127.0.0.1:{} (process {}), {} matches at {} steps/s per player{}\n",
+                   relay->Port(), relay->ProcessId(), options.Matches, options.Rate, ofRounds);
         plan.Relay = loadtest::LocalEndpoint(relay->Port());
         plan.ExpectGameStart = false;
-        plan.RelayProcess = ::getpid();
-        plan.RelayTask = relay->ThreadId();
+        plan.RelayProcess = relay->ProcessId();
         auto measured = loadtest::RunPaced(plan);
         if (const auto* const error = std::get_if<Error>(&measured)) return Fail("floor", *error);
-        floor = std::get<loadtest::PacedFigures>(measured);
-    }
+        AddTurn(floor, std::get<loadtest::PacedTally>(measured), "floor", options.Rounds);
 
-    std::optional<loadtest::PacedFigures> server;
-    if (!options.FloorOnly) {
-        fmt::print(stderr, "loadtest: server at {}, {} matches at {} steps/s per player\n", options.Server.Text,
-                   options.Matches, options.Rate);
+        if (options.FloorOnly) continue;
+        fmt::print(stderr, "loadtest: server at {}, {} matches at {} steps/s per player{}\n", options.Server.Text,
+                   options.Matches, options.Rate, ofRounds);
         plan.Relay = options.Server;
         plan.ExpectGameStart = true;
         plan.RelayProcess = options.ServerPid;
-        plan.RelayTask = 0;
-        auto measured = loadtest::RunPaced(plan);
+        measured = loadtest::RunPaced(plan);
         if (const auto* const error = std::get_if<Error>(&measured)) return Fail("server", *error);
-        server = std::get<loadtest::PacedFigures>(measured);
+        AddTurn(server, std::get<loadtest::PacedTally>(measured), "server", options.Rounds);
     }
 
-    PrintPaced("floor", *floor, options.Rate);
-    if (server) {
-        PrintPaced("server", *server, options.Rate);
-        fmt::print("ratio   p50={:.2f} p99={:.2f} p999={:.2f} cpu={:.2f}\n", Ratio(server->P50Micros, floor->P50Micros),
-                   Ratio(server->P99Micros, floor->P99Micros), Ratio(server->P999Micros, floor->P999Micros),
-                   Ratio(server->RelayCores, floor->RelayCores));
+    const auto floorFigures = loadtest::Summarise(std::move(floor));
+    PrintPaced("floor", floorFigures, options.Rate);
+    if (!options.FloorOnly) {
+        const auto serverFigures = loadtest::Summarise(std::move(server));
+        PrintPaced("server", serverFigures, options.Rate);
+        fmt::print("ratio   p50={:.2f} p99={:.2f} p999={:.2f} cpu={:.2f}\n",
+                   Ratio(serverFigures.P50Micros, floorFigures.P50Micros),
+                   Ratio(serverFigures.P99Micros, floorFigures.P99Micros),
+                   Ratio(serverFigures.P999Micros, floorFigures.P999Micros),
+                   Ratio(serverFigures.RelayCores, floorFigures.RelayCores));
     }
     return 0;
 }

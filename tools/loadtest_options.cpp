@@ -14,6 +14,7 @@ constexpr int MaxMatches = 5000;  // two descriptors each here, two more in the 
 constexpr double MaxRate = 1000;
 constexpr double MaxSeconds = 60;
 constexpr int MaxIdle = 100'000;
+constexpr int MaxRounds = 20;
 
 template <class Number>
 std::optional<Number> ParseNumber(const std::string_view text) {
@@ -47,7 +48,7 @@ std::variant<LoadtestOptions, protocol::Error> ParseOptions(const std::span<cons
             continue;
         }
         if (name != "server" && name != "matches" && name != "seconds" && name != "idle" && name != "definers" &&
-            name != "burst" && name != "late" && name != "server-pid" && name != "rate") {
+            name != "burst" && name != "late" && name != "server-pid" && name != "rate" && name != "rounds") {
             return Error{fmt::format("unknown option -{}", name)};
         }
         std::string_view value;
@@ -79,6 +80,12 @@ std::variant<LoadtestOptions, protocol::Error> ParseOptions(const std::span<cons
                 return Error{fmt::format("-rate {}: want 0.1 to {} steps a second", value, MaxRate)};
             }
             options.Rate = *rate;
+        } else if (name == "rounds") {
+            const auto rounds = ParseNumber<int>(value);
+            if (!rounds || *rounds < 1 || *rounds > MaxRounds) {
+                return Error{fmt::format("-rounds {}: want 1 to {}", value, MaxRounds)};
+            }
+            options.Rounds = *rounds;
         } else if (name == "idle") {
             const auto idle = ParseNumber<int>(value);
             if (!idle || *idle < 1 || *idle > MaxIdle) return Error{fmt::format("-idle {}: want 1 to {}", value, MaxIdle)};
@@ -107,6 +114,10 @@ std::variant<LoadtestOptions, protocol::Error> ParseOptions(const std::span<cons
     if (options.Rate > 0 && options.MemoryMode()) return Error{"-rate and the memory modes are separate measurements"};
     if (options.Rate > 0 && !options.FloorOnly && options.ServerPid == 0) {
         return Error{"-rate needs -server-pid, whose processor time it reports, unless -floor-only"};
+    }
+    if (options.Rounds > 1 && options.Rate == 0) return Error{"-rounds goes with -rate"};
+    if (options.Rate > 0 && options.Seconds / options.Rounds < 0.1) {
+        return Error{"-rounds: each turn needs at least 0.1 s of -seconds"};
     }
     if (!options.MemoryMode() && options.Rate == 0 && options.ServerPid != 0) {
         return Error{"-server-pid goes with -rate, -idle, -definers or -burst"};

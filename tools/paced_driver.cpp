@@ -76,7 +76,7 @@ class PacedDriver {
 public:
     explicit PacedDriver(const PacedPlan& plan) : plan_(plan) {}
 
-    std::variant<PacedFigures, Error> Run();
+    std::variant<PacedTally, Error> Run();
 
     void OnStartMessage(std::size_t index, NetworkMessage code, const Record* record);
     void Fail(std::string text);
@@ -113,8 +113,8 @@ private:
     // time began, and the cores each used over it.
     std::optional<double> relayAtStart_;
     std::optional<double> generatorAtStart_;
-    double relayCores_ = 0;
-    double generatorCores_ = 0;
+    double relaySeconds_ = 0;
+    double generatorSeconds_ = 0;
     std::vector<std::uint32_t> stepNanos_;
     std::optional<Error> failure_;
 };
@@ -142,7 +142,7 @@ std::optional<double> CpuSeconds(const pid_t process, const pid_t task) {
     return time->count();
 }
 
-std::variant<PacedFigures, Error> PacedDriver::Run() {
+std::variant<PacedTally, Error> PacedDriver::Run() {
     epoll_ = FileDescriptor(::epoll_create1(EPOLL_CLOEXEC));
     if (!epoll_.IsOpen()) return SystemError("epoll_create1");
     if (auto error = connectAll()) return *error;
@@ -153,20 +153,17 @@ std::variant<PacedFigures, Error> PacedDriver::Run() {
     }
     if (auto error = pace()) return *error;
 
-    PacedFigures figures;
-    figures.Matches = plan_.Matches;
-    figures.Steps = measuredSteps_;
-    figures.StepsPerSecond = static_cast<double>(measuredSteps_) / std::chrono::duration<double>(plan_.Measure).count();
+    PacedTally tally;
+    tally.Matches = plan_.Matches;
+    tally.Steps = measuredSteps_;
+    tally.MeasuredSeconds = std::chrono::duration<double>(plan_.Measure).count();
+    tally.StepNanos = std::move(stepNanos_);
     for (const Connection& connection : connections_) {
-        for (const SentStep& step : connection.unanswered) figures.Lost += step.measured;
+        for (const SentStep& step : connection.unanswered) tally.Lost += step.measured;
     }
-    const LatencySummary latency = Summarise(std::move(stepNanos_));
-    figures.P50Micros = latency.P50Micros;
-    figures.P99Micros = latency.P99Micros;
-    figures.P999Micros = latency.P999Micros;
-    figures.RelayCores = relayCores_;
-    figures.GeneratorCores = generatorCores_;
-    return figures;
+    tally.RelaySeconds = relaySeconds_;
+    tally.GeneratorSeconds = generatorSeconds_;
+    return tally;
 }
 
 // Every socket stamps what it receives with the kernel's time.
@@ -249,14 +246,14 @@ std::optional<Error> PacedDriver::pace() {
     if (auto error = pump(countFrom_, true)) return error;
     // Tells whoever watches the relay (strace, perf) that the measured time begins.
     fmt::print(stderr, "loadtest: measuring for {} s\n", measuredSeconds);
-    relayAtStart_ = CpuSeconds(plan_.RelayProcess, plan_.RelayTask);
+    relayAtStart_ = CpuSeconds(plan_.RelayProcess, 0);
     generatorAtStart_ = CpuSeconds(::getpid(), ::gettid());
     if (auto error = pump(countUntil_, true)) return error;
-    const auto relayAtEnd = CpuSeconds(plan_.RelayProcess, plan_.RelayTask);
+    const auto relayAtEnd = CpuSeconds(plan_.RelayProcess, 0);
     const auto generatorAtEnd = CpuSeconds(::getpid(), ::gettid());
     if (!relayAtStart_ || !relayAtEnd) return Error{"cannot read the relay's processor time from /proc"};
-    relayCores_ = (*relayAtEnd - *relayAtStart_) / measuredSeconds;
-    if (generatorAtStart_ && generatorAtEnd) generatorCores_ = (*generatorAtEnd - *generatorAtStart_) / measuredSeconds;
+    relaySeconds_ = *relayAtEnd - *relayAtStart_;
+    if (generatorAtStart_ && generatorAtEnd) generatorSeconds_ = *generatorAtEnd - *generatorAtStart_;
 
     return pump(Clock::now() + DrainTime, false);
 }
@@ -391,7 +388,34 @@ void PacedDriver::Fail(std::string text) {
 
 }  // namespace
 
-std::variant<PacedFigures, Error> RunPaced(const PacedPlan& plan) {
+void PacedTally::Add(const PacedTally& run) {
+    Matches = run.Matches;
+    Steps += run.Steps;
+    MeasuredSeconds += run.MeasuredSeconds;
+    StepNanos.insert(StepNanos.end(), run.StepNanos.begin(), run.StepNanos.end());
+    Lost += run.Lost;
+    RelaySeconds += run.RelaySeconds;
+    GeneratorSeconds += run.GeneratorSeconds;
+}
+
+PacedFigures Summarise(PacedTally tally) {
+    PacedFigures figures;
+    figures.Matches = tally.Matches;
+    figures.Steps = tally.Steps;
+    figures.Lost = tally.Lost;
+    if (tally.MeasuredSeconds > 0) {
+        figures.StepsPerSecond = static_cast<double>(tally.Steps) / tally.MeasuredSeconds;
+        figures.RelayCores = tally.RelaySeconds / tally.MeasuredSeconds;
+        figures.GeneratorCores = tally.GeneratorSeconds / tally.MeasuredSeconds;
+    }
+    const LatencySummary latency = Summarise(std::move(tally.StepNanos));
+    figures.P50Micros = latency.P50Micros;
+    figures.P99Micros = latency.P99Micros;
+    figures.P999Micros = latency.P999Micros;
+    return figures;
+}
+
+std::variant<PacedTally, Error> RunPaced(const PacedPlan& plan) {
     PacedDriver driver(plan);
     return driver.Run();
 }

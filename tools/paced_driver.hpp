@@ -13,14 +13,14 @@
 //
 // Runs on the calling thread around one epoll set, and returns when its time
 // is up or something goes wrong. It also reads the processor time of the
-// relay (a process, or one thread of this one) and of its own thread over
-// the measured time.
+// relay's process and of its own thread over the measured time.
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
 #include <variant>
+#include <vector>
 
 #include "tools/loopback_socket.hpp"
 
@@ -35,24 +35,38 @@ struct PacedPlan {
     // The server opens each match with MsgGameStart; the bare relay sends
     // nothing of its own.
     bool ExpectGameStart = true;
-    // Whose processor time is the relay's: a process (RelayTask 0) or one
-    // thread of it.
+    // The relay's process, whose processor time is the relay's.
     pid_t RelayProcess = 0;
-    pid_t RelayTask = 0;
+};
+
+// What one or more paced runs through the same relay measured, before it
+// is summarised; the runs of a relay add up into one tally.
+struct PacedTally {
+    int Matches = 0;
+    std::uint64_t Steps = 0;        // sent within the measured time
+    double MeasuredSeconds = 0;
+    std::vector<std::uint32_t> StepNanos;  // one way, one per measured step that arrived
+    std::uint64_t Lost = 0;         // measured steps that never arrived
+    double RelaySeconds = 0;        // the relay's processor time over the measured time
+    double GeneratorSeconds = 0;    // this thread's
+
+    void Add(const PacedTally& run);
 };
 
 struct PacedFigures {
     int Matches = 0;
-    std::uint64_t Steps = 0;     // sent within the measured time
+    std::uint64_t Steps = 0;
     double StepsPerSecond = 0;   // all players together
     double P50Micros = 0;
     double P99Micros = 0;
     double P999Micros = 0;
-    std::uint64_t Lost = 0;      // measured steps that never arrived
-    double RelayCores = 0;       // the relay's processor time over the measured time
-    double GeneratorCores = 0;   // this thread's
+    std::uint64_t Lost = 0;
+    double RelayCores = 0;
+    double GeneratorCores = 0;
 };
 
-std::variant<PacedFigures, Error> RunPaced(const PacedPlan& plan);
+PacedFigures Summarise(PacedTally tally);
+
+std::variant<PacedTally, Error> RunPaced(const PacedPlan& plan);
 
 }  // namespace loadtest
