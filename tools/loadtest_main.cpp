@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -68,53 +69,66 @@ void AddTurn(loadtest::PacedTally& total, const loadtest::PacedTally& turn, cons
     total.Add(turn);
 }
 
-// The bare relay first, then the server, under the same load. With several
-// rounds the two take turns, each measured for its share of the time, so
-// that whatever else the machine does over the run falls on both alike.
+// One of the relays that a paced run compares.
+struct PacedRelay {
+    std::string_view label;
+    loadtest::Endpoint endpoint;
+    bool expectGameStart;
+    pid_t process;
+};
+
+// The bare relay first, then the server (or the twin), under the same load.
+// With several rounds the two take turns, each measured for its share of the
+// time, so that whatever else the machine does over the run falls on both
+// alike.
 int RunPacedLoad(const loadtest::LoadtestOptions& options) {
     auto started = loadtest::BareRelay::Start();
     if (const auto* const error = std::get_if<Error>(&started)) return Fail("floor", *error);
-    const auto relay = std::move(std::get<std::unique_ptr<loadtest::BareRelay>>(started));
+    const auto floor = std::move(std::get<std::unique_ptr<loadtest::BareRelay>>(started));
+    std::vector<PacedRelay> relays{{"floor", loadtest::LocalEndpoint(floor->Port()), false, floor->ProcessId()}};
+
+    std::unique_ptr<loadtest::BareRelay> twin;
+    if (options.Twin) {
+        auto startedTwin = loadtest::BareRelay::Start();
+        if (const auto* const error = std::get_if<Error>(&startedTwin)) return Fail("twin", *error);
+        twin = std::move(std::get<std::unique_ptr<loadtest::BareRelay>>(startedTwin));
+        relays.push_back({"twin", loadtest::LocalEndpoint(twin->Port()), false, twin->ProcessId()});
+    } else if (!options.FloorOnly) {
+        relays.push_back({"server", options.Server, true, options.ServerPid});
+    }
 
     loadtest::PacedPlan plan;
     plan.Matches = options.Matches;
     plan.StepsPerSecond = options.Rate;
     plan.Measure = std::chrono::milliseconds(static_cast<long>(options.Seconds * 1000 / options.Rounds));
 
-    loadtest::PacedTally floor;
-    loadtest::PacedTally server;
+    std::vector<loadtest::PacedTally> tallies(relays.size());
     for (int round = 1; round <= options.Rounds; ++round) {
         const std::string ofRounds = options.Rounds > 1 ? fmt::format(", round {} of {}", round, options.Rounds) : "";
-        fmt::print(stderr, "loadtest: floor at 127.0.0.1:{} (process {}), {} matches at {} steps/s per player{}\n",
-                   relay->Port(), relay->ProcessId(), options.Matches, options.Rate, ofRounds);
-        plan.Relay = loadtest::LocalEndpoint(relay->Port());
-        plan.ExpectGameStart = false;
-        plan.RelayProcess = relay->ProcessId();
-        auto measured = loadtest::RunPaced(plan);
-        if (const auto* const error = std::get_if<Error>(&measured)) return Fail("floor", *error);
-        AddTurn(floor, std::get<loadtest::PacedTally>(measured), "floor", options.Rounds);
-
-        if (options.FloorOnly) continue;
-        fmt::print(stderr, "loadtest: server at {}, {} matches at {} steps/s per player{}\n", options.Server.Text,
-                   options.Matches, options.Rate, ofRounds);
-        plan.Relay = options.Server;
-        plan.ExpectGameStart = true;
-        plan.RelayProcess = options.ServerPid;
-        measured = loadtest::RunPaced(plan);
-        if (const auto* const error = std::get_if<Error>(&measured)) return Fail("server", *error);
-        AddTurn(server, std::get<loadtest::PacedTally>(measured), "server", options.Rounds);
+        for (std::size_t i = 0; i < relays.size(); ++i) {
+            const PacedRelay& relay = relays[i];
+            fmt::print(stderr, "loadtest: {} at {} (process {}), {} matches at {} steps/s per player{}\n", relay.label,
+                       relay.endpoint.Text, relay.process, options.Matches, options.Rate, ofRounds);
+            plan.Relay = relay.endpoint;
+            plan.ExpectGameStart = relay.expectGameStart;
+            plan.RelayProcess = relay.process;
+            const auto measured = loadtest::RunPaced(plan);
+            if (const auto* const error = std::get_if<Error>(&measured)) return Fail(relay.label, *error);
+            AddTurn(tallies[i], std::get<loadtest::PacedTally>(measured), relay.label, options.Rounds);
+        }
     }
 
-    const auto floorFigures = loadtest::Summarise(std::move(floor));
-    PrintPaced("floor", floorFigures, options.Rate);
-    if (!options.FloorOnly) {
-        const auto serverFigures = loadtest::Summarise(std::move(server));
-        PrintPaced("server", serverFigures, options.Rate);
-        fmt::print("ratio   p50={:.2f} p99={:.2f} p999={:.2f} cpu={:.2f}\n",
-                   Ratio(serverFigures.P50Micros, floorFigures.P50Micros),
-                   Ratio(serverFigures.P99Micros, floorFigures.P99Micros),
-                   Ratio(serverFigures.P999Micros, floorFigures.P999Micros),
-                   Ratio(serverFigures.RelayCores, floorFigures.RelayCores));
+    std::vector<loadtest::PacedFigures> figures;
+    for (std::size_t i = 0; i < relays.size(); ++i) {
+        figures.push_back(loadtest::Summarise(std::move(tallies[i])));
+        PrintPaced(relays[i].label, figures.back(), options.Rate);
+    }
+    if (figures.size() == 2) {
+        const auto& bare = figures[0];
+        const auto& ours = figures[1];
+        fmt::print("ratio   p50={:.2f} p99={:.2f} p999={:.2f} cpu={:.2f}\n", Ratio(ours.P50Micros, bare.P50Micros),
+                   Ratio(ours.P99Micros, bare.P99Micros), Ratio(ours.P999Micros, bare.P999Micros),
+                   Ratio(ours.RelayCores, bare.RelayCores));
     }
     return 0;
 }

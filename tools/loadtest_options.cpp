@@ -47,6 +47,10 @@ std::variant<LoadtestOptions, protocol::Error> ParseOptions(const std::span<cons
             options.FloorOnly = true;
             continue;
         }
+        if (name == "twin" && !inlineValue) {
+            options.Twin = true;
+            continue;
+        }
         if (name != "server" && name != "matches" && name != "seconds" && name != "idle" && name != "definers" &&
             name != "burst" && name != "late" && name != "server-pid" && name != "rate" && name != "rounds") {
             return Error{fmt::format("unknown option -{}", name)};
@@ -112,7 +116,10 @@ std::variant<LoadtestOptions, protocol::Error> ParseOptions(const std::span<cons
     if (options.Late > 0 && options.Burst == 0) return Error{"-late goes with -burst"};
     if (options.MemoryMode() && options.ServerPid == 0) return Error{"-idle, -definers and -burst need -server-pid"};
     if (options.Rate > 0 && options.MemoryMode()) return Error{"-rate and the memory modes are separate measurements"};
-    if (options.Rate > 0 && !options.FloorOnly && options.ServerPid == 0) {
+    if (options.Twin && (options.Rate == 0 || options.FloorOnly || options.ServerPid != 0)) {
+        return Error{"-twin goes with -rate, in place of the server: not with -floor-only or -server-pid"};
+    }
+    if (options.Rate > 0 && !options.FloorOnly && !options.Twin && options.ServerPid == 0) {
         return Error{"-rate needs -server-pid, whose processor time it reports, unless -floor-only"};
     }
     if (options.Rounds > 1 && options.Rate == 0) return Error{"-rounds goes with -rate"};

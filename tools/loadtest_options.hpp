@@ -15,6 +15,7 @@ namespace loadtest {
 inline constexpr std::string_view Usage =
     "usage: loadtest [-server HOST:PORT] [-matches N] [-seconds S] [-floor-only]\n"
     "       loadtest -rate R -matches N -server-pid PID [-server HOST:PORT] [-seconds S] [-rounds K] [-floor-only]\n"
+    "       loadtest -rate R -matches N -twin [-seconds S] [-rounds K]\n"
     "       loadtest -idle N -server-pid PID [-server HOST:PORT]\n"
     "  -server HOST:PORT  the relay under test, on a loopback address (default 127.0.0.1:46337)\n"
     "  -matches N         concurrent matches, 1 to 5000 (default 1)\n"
@@ -24,6 +25,8 @@ inline constexpr std::string_view Usage =
     "                     the bare relay first, then the server, whose processor time is read from /proc\n"
     "  -rounds K          with -rate: the two relays take turns K times, each measured S/K seconds a turn,\n"
     "                     and each is summed over its turns (1 to 20, default 1)\n"
+    "  -twin              with -rate: a second bare relay takes the server's place, so that the ratios\n"
+    "                     show how far the machine's noise alone moves them; no server needed\n"
     "       loadtest -definers N -server-pid PID [-server HOST:PORT]\n"
     "       loadtest -burst N [-late M] -server-pid PID [-server HOST:PORT]\n"
     "  -idle N            open N idle connections to the server and report its memory per connection\n"
@@ -41,6 +44,7 @@ struct LoadtestOptions {
     bool FloorOnly = false;
     double Rate = 0;  // steps per second per player; 0: round trips, not paced
     int Rounds = 1;   // paced: turns of the two relays
+    bool Twin = false;  // paced: a second bare relay in the server's place
     // At most one of the memory modes; all zero: load mode.
     int Idle = 0;
     int Definers = 0;

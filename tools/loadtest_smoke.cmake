@@ -10,6 +10,8 @@ set(cases
   "paced floor run|-floor-only,-rate,20,-matches,4,-seconds,1|0|floor +matches=4 rate=20/s steps=[1-9][0-9]* sent=${number}/s p50=${number}us p99=${number}us p999=${number}us lost=0 cpu=${number}cores"
   "paced floor run in two rounds|-floor-only,-rate,20,-matches,4,-seconds,1,-rounds,2|0|floor +matches=4 rate=20/s steps=[1-9][0-9]* sent=${number}/s p50=${number}us p99=${number}us p999=${number}us lost=0 cpu=${number}cores.*round 2 of 2"
   "rounds without a rate|-rounds,2|2|-rounds goes with -rate"
+  "paced twin run|-twin,-rate,20,-matches,4,-seconds,1,-rounds,2|0|floor +matches=4 rate=20/s.*lost=0.*twin +matches=4 rate=20/s steps=[1-9][0-9]* sent=${number}/s p50=${number}us p99=${number}us p999=${number}us lost=0.*ratio +p50=${number} p99=${number}"
+  "twin beside a server|-twin,-rate,20,-server-pid,1|2|-twin goes with -rate, in place of the server"
   "paced without the server's process|-rate,5|2|-rate needs -server-pid"
   "unknown option|-bogus|2|unknown option -bogus.*usage: loadtest"
   "odd number of definers|-definers,3,-server-pid,1|2|-definers 3: want an even number"
