@@ -94,8 +94,8 @@ void Client::SetMessageHandler(MessageHandler handler) {
 }
 
 void Client::SetHandlers(DisconnectHandler onDisconnect, MessageHandler onMessage,
-                         std::shared_ptr<const void> keptAlive) {
-    Handlers previous{std::move(onDisconnect), std::move(keptAlive), std::move(onMessage)};
+                         std::shared_ptr<const void> keptAlive, const ReachedMemory& reached) {
+    Handlers previous{std::move(onDisconnect), std::move(keptAlive), reached, std::move(onMessage)};
     const std::lock_guard lock(handlersMutex);
     std::swap(handlers, previous);
     handlersVersion.fetch_add(1, std::memory_order_release);
@@ -107,13 +107,25 @@ void Client::Read() {
     asio::post(connection.get_executor(), [self = shared_from_this()] { self->readAvailable(); });
 }
 
+std::span<const std::byte> Client::SendFields() const {
+    const auto* const first = reinterpret_cast<const std::byte*>(&id);
+    return {first, reinterpret_cast<const std::byte*>(&connection + 1)};
+}
+
 // Waits for the next bytes by reading them into the connection's own small
 // buffer. The event loop makes that read once the socket is ready, and the
 // wait is armed again without a new registration with the kernel; after a
 // read that left the socket empty, arming it costs no system call either. A
 // read that fills the buffer is followed by readAvailable.
+//
+// The read names what handling its bytes touches, to be fetched while the
+// kernel receives: the connection's fields up to its arrivals, and what the
+// handlers reach.
 void Client::waitForInput() {
-    const DrainingBuffer buffer(arrivals.data(), arrivals.size());
+    const auto* const first = reinterpret_cast<const std::byte*>(&id);
+    const std::span<const std::byte> own(first, reinterpret_cast<const std::byte*>(arrivals.data() + arrivals.size()));
+    const DrainingBuffer buffer(arrivals.data(), arrivals.size(),
+                                {own, readerHandlers.reached[0], readerHandlers.reached[1]});
     auto onRead = [self = shared_from_this()](const asio::error_code& error, const std::size_t n) {
         if (error) {
             // End of stream and read errors alike end the reader.
@@ -127,7 +139,14 @@ void Client::waitForInput() {
             self->readAvailable();
         }
     };
-    connection.async_read_some(buffer, asio::bind_allocator(OperationAllocator<void>(readMemory), std::move(onRead)));
+    auto handler = asio::bind_allocator(OperationAllocator<void>(readMemory), std::move(onRead));
+#if ASIO_VERSION == 102201
+    // Only an operation that fits waits in the room; a larger one would go to
+    // the heap with every read.
+    static_assert(sizeof(asio::detail::reactive_socket_recv_op<DrainingBuffer, decltype(handler),
+                                                               asio::io_context::executor_type>) <= OperationMemory::Bytes);
+#endif
+    connection.async_read_some(buffer, std::move(handler));
 }
 
 // Reads a burst through the thread's buffer until a read comes back short of

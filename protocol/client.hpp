@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,6 +64,9 @@ using Socket = asio::basic_stream_socket<asio::ip::tcp, asio::io_context::execut
 // connection is treated as broken rather than left to grow without limit.
 inline constexpr std::size_t MaxQueuedOutput = 1024 * 1024;
 
+// Memory that a connection's handlers touch for every command: two stretches.
+using ReachedMemory = std::array<std::span<const std::byte>, 2>;
+
 class Client final : public std::enable_shared_from_this<Client>, private MessageSink {
 public:
     using DisconnectHandler = std::function<void(Client&)>;
@@ -88,8 +92,16 @@ public:
     // command costs no extra hop to a handler's own storage. It is held while
     // they are installed, and by the reader until it has moved on to their
     // replacements. Replacing one handler alone keeps it.
+    // `reached` is the memory that the message handler touches for every
+    // command (the match, the connection it sends on): the reader fetches it
+    // into the cache while it receives. It must stay valid while `keptAlive`
+    // is held.
     void SetHandlers(DisconnectHandler onDisconnect, MessageHandler onMessage,
-                     std::shared_ptr<const void> keptAlive = nullptr);
+                     std::shared_ptr<const void> keptAlive = nullptr, const ReachedMemory& reached = {});
+
+    // The fields that a send on this connection touches, for a handler that
+    // sends on it to name among what it reaches.
+    std::span<const std::byte> SendFields() const;
 
     // Starts reading. When the stream ends the disconnect handler runs once
     // and then the socket is closed.
@@ -121,6 +133,7 @@ private:
     struct Handlers {
         DisconnectHandler disconnectHandler;
         std::shared_ptr<const void> keptAlive;
+        ReachedMemory reached;
         MessageHandler messageHandler;  // last: every command reaches it, and then the reader's state
     };
 

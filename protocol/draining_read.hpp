@@ -13,26 +13,52 @@
 // would not do, since it may already have taken the peer's FIN, which raises
 // no further edge.
 //
-// Include this only where the buffer is read into: the marking is a
-// specialisation of the reactor's read operation for this buffer type. It is
-// written against Asio 1.22.1's reactor; with any other version the buffer is
-// read like any other, one receive more per command.
+// The buffer also names the memory that handling its bytes will touch
+// besides itself (the reading connection, and what its handlers reach). That
+// memory is fetched into the cache just before the receive: a connection is
+// touched only every few hundred milliseconds, so under load its state has
+// left the cache, and the fetches then overlap the system call rather than
+// follow it one after another.
+//
+// Include this only where the buffer is read into: the marking and the
+// fetching are a specialisation of the reactor's read operation for this
+// buffer type. It is written against Asio 1.22.1's reactor; with any other
+// version the buffer is read like any other, one receive more per command.
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <array>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <span>
 
 #include <asio/ip/tcp.hpp>
 #include <asio/version.hpp>
 
 namespace protocol {
 
+// Memory that handling a read will touch: up to three stretches.
+using TouchedMemory = std::array<std::span<const std::byte>, 3>;
+
 struct DrainingBuffer : asio::mutable_buffer {
-    using asio::mutable_buffer::mutable_buffer;
+    DrainingBuffer(void* data, const std::size_t size, const TouchedMemory& touched_ = {})
+        : asio::mutable_buffer(data, size), touched(touched_) {}
+
+    TouchedMemory touched;
 };
+
+// Asks for every cache line of `memory`, without waiting for any of them.
+inline void FetchIntoCache(const std::span<const std::byte> memory) {
+    constexpr std::uintptr_t Line = 64;
+    const auto end = reinterpret_cast<std::uintptr_t>(memory.data() + memory.size());
+    for (auto line = reinterpret_cast<std::uintptr_t>(memory.data()) & ~(Line - 1); line < end; line += Line) {
+        __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+    }
+}
 
 // Asks the kernel to report the queued bytes with every read. Where it
 // cannot, reads simply go on as Asio makes them.
@@ -48,6 +74,7 @@ template <>
 inline asio::detail::reactor_op::status
 asio::detail::reactive_socket_recv_op_base<protocol::DrainingBuffer>::do_perform(reactor_op* const base) {
     auto* const o = static_cast<reactive_socket_recv_op_base*>(base);
+    for (const auto& memory : o->buffers_.touched) protocol::FetchIntoCache(memory);
     iovec data{o->buffers_.data(), o->buffers_.size()};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
     for (;;) {

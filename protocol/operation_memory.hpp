@@ -17,6 +17,9 @@ namespace protocol {
 
 class OperationMemory {
 public:
+    // A connection's read operation is 176 bytes.
+    static constexpr std::size_t Bytes = 176;
+
     void* Allocate(const std::size_t size) {
         if (!inUse && size <= room.size()) {
             inUse = true;
@@ -34,7 +37,7 @@ public:
     }
 
 private:
-    alignas(std::max_align_t) std::array<std::byte, 128> room;  // a read operation of the connection is 128 bytes
+    alignas(std::max_align_t) std::array<std::byte, Bytes> room;
     bool inUse = false;
 };
 

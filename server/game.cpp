@@ -1,5 +1,8 @@
 #include "server/game.hpp"
 
+#include <cstddef>
+#include <span>
+
 #include "protocol/command_lines.hpp"
 #include "protocol/log.hpp"
 
@@ -21,14 +24,18 @@ std::shared_ptr<Game> Game::NewGame(const std::vector<std::shared_ptr<Client>>& 
 
     // Installed only once `players` is complete, so a reader that is already
     // running never reaches a half-built match. The connection keeps the
-    // match alive beside the callbacks, which reach it by plain pointer.
+    // match alive beside the callbacks, which reach it by plain pointer, and
+    // fetches what relaying a command touches: the match and, in a pair, the
+    // partner's connection (which the match keeps alive).
     Game* const match = game.get();
-    for (const auto& client : clients) {
-        client->SetHandlers([match](Client& c) { match->handlePlayerDisconnect(c); },
-                            [match](Client& c, NetworkMessage msg, const Record* data) {
-                                match->handlePlayerMessage(c, msg, data);
-                            },
-                            game);
+    const auto matchBytes = std::as_bytes(std::span(match, 1));
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        const auto partner = clients.size() == 2 ? clients[1 - i]->SendFields() : std::span<const std::byte>();
+        clients[i]->SetHandlers([match](Client& c) { match->handlePlayerDisconnect(c); },
+                                [match](Client& c, NetworkMessage msg, const Record* data) {
+                                    match->handlePlayerMessage(c, msg, data);
+                                },
+                                game, {matchBytes, partner});
     }
     return game;
 }

@@ -13,10 +13,10 @@ using protocol::OperationAllocator;
 using protocol::OperationMemory;
 
 struct Operation {
-    std::array<std::byte, 128> bytes;
+    std::array<std::byte, OperationMemory::Bytes> bytes;
 };
 struct LargerOperation {
-    std::array<std::byte, 129> bytes;
+    std::array<std::byte, OperationMemory::Bytes + 1> bytes;
 };
 
 TEST(OperationMemoryTest, OneOperationAtATimeFitsInsideAndTheRestGoToTheHeap) {
