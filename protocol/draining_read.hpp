@@ -57,8 +57,9 @@ inline void FetchIntoCache(const std::span<const std::byte> memory) {
     const auto end = reinterpret_cast<std::uintptr_t>(memory.data() + memory.size());
     for (auto line = reinterpret_cast<std::uintptr_t>(memory.data()) & ~(Line - 1); line < end; line += Line) {
 #if defined(__x86_64__)
-        // Fetched for writing: most of it is written, often after it was last
-        // written on the other core.
+        // Fetched for writing, since most of it is written: a line fetched
+        // only for reading is fetched again for the write when the loop last
+        // wrote it from the other core.
         asm volatile("prefetchw %0" : : "m"(*reinterpret_cast<const char*>(line)));
 #else
         __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
