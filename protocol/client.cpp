@@ -122,8 +122,8 @@ std::span<const std::byte> Client::SendFields() const {
 // kernel receives: the connection's fields up to its arrivals, and what the
 // handlers reach.
 void Client::waitForInput() {
-    const auto* const first = reinterpret_cast<const std::byte*>(&id);
-    const std::span<const std::byte> own(first, reinterpret_cast<const std::byte*>(arrivals.data() + arrivals.size()));
+    const std::span<const std::byte> own(SendFields().data(),
+                                         reinterpret_cast<const std::byte*>(arrivals.data() + arrivals.size()));
     const DrainingBuffer buffer(arrivals.data(), arrivals.size(),
                                 {own, readerHandlers.reached[0], readerHandlers.reached[1]});
     auto onRead = [self = shared_from_this()](const asio::error_code& error, const std::size_t n) {

@@ -53,6 +53,7 @@ struct DrainingBuffer : asio::mutable_buffer {
 
 // Asks for every cache line of `memory`, without waiting for any of them.
 inline void FetchIntoCache(const std::span<const std::byte> memory) {
+    if (memory.empty()) return;
     constexpr std::uintptr_t Line = 64;
     const auto end = reinterpret_cast<std::uintptr_t>(memory.data() + memory.size());
     for (auto line = reinterpret_cast<std::uintptr_t>(memory.data()) & ~(Line - 1); line < end; line += Line) {
