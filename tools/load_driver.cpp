@@ -140,12 +140,13 @@ std::variant<LoadFigures, Error> LoadDriver::Run() {
 
 std::optional<Error> LoadDriver::connectAll() {
     matches_.resize(static_cast<std::size_t>(plan_.Matches));
-    auto connected = ConnectMatches(plan_.Relay, plan_.Matches, epoll_.Get(), ConnectTimeout);
-    if (auto* const error = std::get_if<Error>(&connected)) return *error;
-    for (FileDescriptor& socket : std::get<std::vector<FileDescriptor>>(connected)) {
-        connections_.emplace_back().socket = std::move(socket);
-    }
-    return std::nullopt;
+    return ConnectMatches(
+        plan_.Relay, plan_.Matches, epoll_.Get(), ConnectTimeout,
+        [this](FileDescriptor socket) { connections_.emplace_back().socket = std::move(socket); }, {},
+        [this]() -> std::optional<Error> {
+            if (!plan_.ExpectGameStart) return std::nullopt;
+            return awaitStarts();
+        });
 }
 
 std::optional<Error> LoadDriver::awaitStarts() {

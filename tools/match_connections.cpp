@@ -10,25 +10,29 @@ std::string Describe(const std::size_t index) {
     return fmt::format("match {} connection {}", index / 2 + 1, index % 2 == 0 ? 'A' : 'B');
 }
 
-std::variant<std::vector<FileDescriptor>, Error> ConnectMatches(
-    const Endpoint& relay, const int matches, const int epoll, const std::chrono::milliseconds timeout,
-    const std::function<std::optional<Error>(int fd)>& prepare) {
+std::optional<Error> ConnectMatches(const Endpoint& relay, const int matches, const int epoll,
+                                    const std::chrono::milliseconds timeout,
+                                    const std::function<void(FileDescriptor socket)>& opened,
+                                    const std::function<std::optional<Error>(int fd)>& prepare,
+                                    const std::function<std::optional<Error>()>& settle) {
     const auto count = static_cast<std::size_t>(matches) * 2;
-    std::vector<FileDescriptor> sockets;
-    sockets.reserve(count);
     for (std::size_t index = 0; index < count; ++index) {
+        if (settle && index > 0 && index % SettleEvery == 0) {
+            if (auto error = settle()) return error;
+        }
         auto connected = ConnectNonBlocking(relay, timeout);
         if (auto* const error = std::get_if<Error>(&connected)) {
             return Error{fmt::format("{}: {}", Describe(index), error->Text)};
         }
-        const FileDescriptor& socket = sockets.emplace_back(std::move(std::get<FileDescriptor>(connected)));
+        FileDescriptor& socket = std::get<FileDescriptor>(connected);
         if (prepare) {
-            if (auto error = prepare(socket.Get())) return *error;
+            if (auto error = prepare(socket.Get())) return error;
         }
         epoll_event event{EPOLLIN, {.u64 = index}};
         if (::epoll_ctl(epoll, EPOLL_CTL_ADD, socket.Get(), &event) != 0) return SystemError("epoll_ctl");
+        opened(std::move(socket));
     }
-    return sockets;
+    return std::nullopt;
 }
 
 Error NoStartRecord(const std::size_t missing, const std::size_t total, const std::chrono::milliseconds waited) {

@@ -168,19 +168,18 @@ std::variant<PacedTally, Error> PacedDriver::Run() {
 
 // Every socket stamps what it receives with the kernel's time.
 std::optional<Error> PacedDriver::connectAll() {
-    auto connected = ConnectMatches(plan_.Relay, plan_.Matches, epoll_.Get(), ConnectTimeout,
-                                    [](const int fd) -> std::optional<Error> {
-                                        const int on = 1;
-                                        if (::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0) {
-                                            return SystemError("SO_TIMESTAMPNS");
-                                        }
-                                        return std::nullopt;
-                                    });
-    if (auto* const error = std::get_if<Error>(&connected)) return *error;
-    for (FileDescriptor& socket : std::get<std::vector<FileDescriptor>>(connected)) {
-        connections_.emplace_back().socket = std::move(socket);
-    }
-    return std::nullopt;
+    return ConnectMatches(
+        plan_.Relay, plan_.Matches, epoll_.Get(), ConnectTimeout,
+        [this](FileDescriptor socket) { connections_.emplace_back().socket = std::move(socket); },
+        [](const int fd) -> std::optional<Error> {
+            const int on = 1;
+            if (::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0) return SystemError("SO_TIMESTAMPNS");
+            return std::nullopt;
+        },
+        [this]() -> std::optional<Error> {
+            if (!plan_.ExpectGameStart) return std::nullopt;
+            return awaitStarts();
+        });
 }
 
 std::optional<Error> PacedDriver::awaitStarts() {
