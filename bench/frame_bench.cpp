@@ -14,25 +14,36 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/allocation_count.hpp"
-#include "client/game.hpp"
+#include "client/shell/game.hpp"
 
 namespace {
 
 client::Game* game = nullptr;
 
-void StartMatch(client::Game& g) {
+void Press(const SDL_Keycode key) {
+    game->handleKeyDown({key, KMOD_NONE});
+}
+
+const client::Match& Match() {
+    return *game->CurrentSession().CurrentMatch();
+}
+
+void StartMatch() {
     // Both players in the middle rows, next to each other, so the target is in view.
     const protocol::Record start =
         protocol::MessageGameStart{1, "data/player1.png", 640, 480, 2, "data/player2.png", 768, 480};
-    g.client = std::make_shared<const client::Link>([](protocol::NetworkMessage, const protocol::Record*) {});
-    g.handleUserEvent(protocol::MsgGameStart, &start);
-    g.render();  // the first frame of a match makes the players and the code map
-    g.frame(16);
-    g.targetWords = {"vector", "lambda", "struct", "mutex", "socket", "pointer", ""};
-    g.handlePlayingKeyDown({SDLK_n, KMOD_NONE});
-    g.handlePlayingKeyDown({SDLK_i, KMOD_NONE});
-    g.handlePlayingKeyDown({SDLK_v, KMOD_NONE});
-    g.handlePlayingKeyDown({SDLK_e, KMOD_NONE});
+    client::Session& session = game->CurrentSession();
+    session.Connected(std::make_shared<const client::Link>([](protocol::NetworkMessage, const protocol::Record*) {}));
+    session.handleUserEvent(protocol::MsgGameStart, &start);
+    game->frame(16);  // the first frame loads the pictures and makes the code text
+    for (const SDL_Keycode key : {SDLK_n, SDLK_i, SDLK_v, SDLK_e}) Press(key);
+}
+
+// The code text shown or hidden: F1 works in normal mode, so the typing
+// pauses for it and goes on with the same target and text.
+void ShowTheCode(const bool shown) {
+    if (Match().ShowTheCode() == shown) return;
+    for (const SDL_Keycode key : {SDLK_ESCAPE, SDLK_F1, SDLK_i}) Press(key);
 }
 
 // CPU time of every thread of the process (the renderer's own threads
@@ -52,8 +63,8 @@ void ReportFrames(benchmark::State& state, const double cpuMsBefore) {
 }
 
 void BM_BareFrame(benchmark::State& state) {
-    SDL_Renderer* renderer = game->renderer;
-    SDL_Texture* map = game->mapTexture.get();
+    SDL_Renderer* renderer = game->Renderer();
+    SDL_Texture* map = game->ViewOfMatch().MapPicture().get();
     const SDL_Rect source{0, 0, client::CanvasWidth, client::CanvasHeight};
     const SDL_Rect canvas{0, 0, client::CanvasWidth, client::CanvasHeight};
     const double cpuMsBefore = ProcessCpuMs();
@@ -68,7 +79,7 @@ void BM_BareFrame(benchmark::State& state) {
 
 // Argument 0 hides the code text, to show what the overlay costs.
 void BM_MatchFrame(benchmark::State& state) {
-    game->showTheCode = state.range(0) != 0;
+    ShowTheCode(state.range(0) != 0);
     std::uint32_t previous = SDL_GetTicks();
     std::size_t inLoop = 0;
     const double cpuMsBefore = ProcessCpuMs();
@@ -82,7 +93,7 @@ void BM_MatchFrame(benchmark::State& state) {
     ReportFrames(state, cpuMsBefore);
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(inLoop), benchmark::Counter::kAvgIterations);
-    if (game->mode != client::GameModeInsert || game->currentTarget == nullptr) {
+    if (Match().Mode() != client::GameModeInsert || !Match().OpponentTargeted()) {
         state.SkipWithError("the match left insert mode or lost its target");
     }
 }
@@ -99,7 +110,7 @@ int main(int argc, char** argv) {
     game = &theGame;
     game->openWindow();
     game->createTexts();
-    StartMatch(*game);
+    StartMatch();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

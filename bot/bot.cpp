@@ -3,27 +3,19 @@
 #include "protocol/log.hpp"
 
 namespace bot {
-namespace {
-
-client::SpriteTexture NoSprite(const std::string&) {
-    return nullptr;
-}
-
-}  // namespace
 
 template <class... Args>
 void Bot::log(fmt::format_string<Args...> format, Args&&... args) const {
     logging::Printf("{}: {}", settings.Name, fmt::format(format, std::forward<Args>(args)...));
 }
 
-Bot::Bot(Settings settings_, Dialer dial, const std::string_view mapText)
+Bot::Bot(Settings settings_, Dialer dial, std::shared_ptr<const client::TheCode> code)
     : settings(std::move(settings_)),
       pace(PaceOf(settings.Difficulty)),
       dialServer(std::move(dial)),
+      session(std::move(code)),
       random(settings.Seed),
-      typist(settings.Wpm, pace.TypoShare) {
-    game.theCode = std::make_unique<client::TheCode>(mapText);
-}
+      typist(settings.Wpm, pace.TypoShare) {}
 
 void Bot::Frame(const float deltaTime) {
     now += deltaTime;
@@ -35,22 +27,15 @@ void Bot::Frame(const float deltaTime) {
     handleReceived();
     pressDueKeys();
     typeDueKeys();
-    if (game.state == client::GameStatePlaying) {
-        game.updatePlayers(deltaTime);
-        game.createMissingPlayers(NoSprite);
-        game.placeFlashesUndrawn();
-    }
+    session.Update(deltaTime);
     watch();
     if (phase == Phase::Playing) think();
     if (phase == Phase::EndScreen && now >= leaveAt) leaveMatch();
 }
 
 void Bot::dial() {
-    game.state = client::GameStateConnecting;
-    client::LinkPtr link = dialServer([inbox = inbox](const std::uint64_t serial, const protocol::NetworkMessage code,
-                                                      const protocol::Record* record) {
-        inbox->Push(serial, code, record);
-    });
+    session.Connecting();
+    client::LinkPtr link = dialServer(client::Inbox::DeliverTo(inbox));
     if (!link) {
         log("cannot reach the server");
         if (settings.Forever) {
@@ -61,28 +46,26 @@ void Bot::dial() {
         }
         return;
     }
-    game.client = std::move(link);
-    game.state = client::GameStateWaiting;
+    session.Connected(std::move(link));
     phase = Phase::Waiting;
     log("connected, waiting for an opponent");
 }
 
-// Only the current link speaks for the game: what a link left behind still
-// delivers is dropped, as the client does.
 void Bot::handleReceived() {
-    for (const Received& received : inbox->Take()) {
-        if (!game.client || received.Serial != game.client->Serial()) continue;
-        game.handleUserEvent(received.Code, received.Record ? &*received.Record : nullptr);
+    inbox->Take(session.Link(), received);
+    for (const client::ReceivedCommand& command : received) {
+        session.handleUserEvent(command.Code, command.Record ? &*command.Record : nullptr);
     }
 }
 
 // Logs what changed since the last frame, so that a match can be followed
 // from the bot's log alone.
 void Bot::watch() {
-    if (phase == Phase::Waiting && game.state == client::GameStatePlaying && game.localPlayer) {
-        const client::Player& me = *game.localPlayer;
-        log("the match begins: I am {} at ({}, {}), the opponent at ({}, {})", game.startMessage->MyTexture,
-            me.Position.X, me.Position.Y, game.otherPlayer->Position.X, game.otherPlayer->Position.Y);
+    const client::Match* match = session.CurrentMatch();
+    if (phase == Phase::Waiting && session.State() == client::GameStatePlaying) {
+        const client::Player& me = match->LocalPlayer();
+        log("the match begins: I am {} at ({}, {}), the opponent at ({}, {})", match->StartMessage().MyTexture,
+            me.Position.X, me.Position.Y, match->OtherPlayer().Position.X, match->OtherPlayer().Position.Y);
         phase = Phase::Playing;
         seen = Seen{};
         deaths = 0;
@@ -91,14 +74,13 @@ void Bot::watch() {
         nextThinkAt = now + Draw(pace.Think, random);
     }
     if (phase != Phase::Playing) return;
-    // The flag is left set from an earlier match until the next one starts.
-    if (game.showEndScreen) {
+    if (match->ShowEndScreen()) {
         endMatch();
         return;
     }
 
-    const client::Player& me = *game.localPlayer;
-    const client::Player& opponent = *game.otherPlayer;
+    const client::Player& me = match->LocalPlayer();
+    const client::Player& opponent = match->OtherPlayer();
     if (seen.alive && !me.IsAlive()) {
         ++deaths;
         log("I died ({} deaths), waiting to respawn", deaths);
@@ -108,7 +90,7 @@ void Bot::watch() {
         nextThinkAt = now + Draw(pace.Think, random);
     }
     if (seen.opponentAlive && !opponent.IsAlive()) log("the opponent died: {} kills", me.Kills);
-    const bool targeted = game.currentTarget != nullptr;
+    const bool targeted = match->Attack().CurrentTarget() != nullptr;
     if (seen.targeted && !targeted) log("the target is lost");
     seen = Seen{me.IsAlive(), opponent.IsAlive(), targeted};
 }
@@ -117,15 +99,17 @@ void Bot::watch() {
 // attacks while the opponent stands on screen, and closes in otherwise.
 void Bot::think() {
     if (nextKey < plan.Keys.size() || now < nextThinkAt) return;
-    const client::Player& me = *game.localPlayer;
-    const client::Player& opponent = *game.otherPlayer;
+    const client::Match& match = *session.CurrentMatch();
+    const client::Player& me = match.LocalPlayer();
+    const client::Player& opponent = match.OtherPlayer();
+    const bool targeted = match.Attack().CurrentTarget() != nullptr;
     if (!me.IsAlive() || me.teleporting) return;
-    if (game.mode == client::GameModeInsert) {
-        if (game.currentTarget != nullptr && !wordsUntypeable) return;  // typing goes on
+    if (match.Mode() == client::GameModeInsert) {
+        if (targeted && !wordsUntypeable) return;  // typing goes on
         start(Plan{"back to normal mode", {{Key(SDLK_ESCAPE), false, Draw(pace.KeyGap, random), Needs::Insert}}, false});
         return;
     }
-    if (game.currentTarget != nullptr && !wordsUntypeable) {
+    if (targeted && !wordsUntypeable) {
         start(Plan{"insert mode", {{Key(SDLK_i), false, Draw(pace.KeyGap, random), Needs::Targeted}}, false});
         return;
     }
@@ -136,16 +120,16 @@ void Bot::think() {
         }
         if (!opponent.IsAlive()) {
             // A hard player waits where the opponent comes back to life.
-            const Goal comeback{{game.startMessage->EnemyPosX, game.startMessage->EnemyPosY}, "the opponent's start"};
-            if (settings.Difficulty == Level::Hard && !OnScreen(game.camera, comeback.At)) {
-                start(ChooseMove(game, comeback, settings.Difficulty, rowMemory, random));
+            const Goal comeback{{match.StartMessage().EnemyPosX, match.StartMessage().EnemyPosY}, "the opponent's start"};
+            if (settings.Difficulty == Level::Hard && !client::InView(match.View(), comeback.At)) {
+                start(ChooseMove(match, comeback, settings.Difficulty, rowMemory, random));
             } else {
                 nextThinkAt = now + Draw(pace.KeyGap, random);
             }
             return;
         }
         const bool refusedHere = refusedAt && refusedAt->first == me.Position && refusedAt->second == opponent.Position;
-        if (OpponentOnScreen(game) && !refusedHere) {
+        if (client::InView(match.View(), opponent.Position) && !refusedHere) {
             start(Plan{"target",
                        {{Key(SDLK_n), false, Draw(pace.KeyGap, random), Needs::Target},
                         {Key(SDLK_i), false, Draw(pace.KeyGap, random), Needs::Targeted}},
@@ -155,7 +139,7 @@ void Bot::think() {
     }
     // A move drops the target, and with it words that cannot be typed.
     wordsUntypeable = false;
-    start(ChooseMove(game, Goal{opponent.Position, "the opponent"}, settings.Difficulty, rowMemory, random));
+    start(ChooseMove(match, Goal{opponent.Position, "the opponent"}, settings.Difficulty, rowMemory, random));
 }
 
 void Bot::start(Plan next) {
@@ -168,14 +152,15 @@ void Bot::start(Plan next) {
 void Bot::pressDueKeys() {
     while (nextKey < plan.Keys.size() && now >= nextKeyAt) {
         const PlannedKey& key = plan.Keys[nextKey];
-        if (!Holds(key.When, game)) {
+        if (!Holds(key.When, session)) {
             abandonPlan();
             return;
         }
         press(key);
         ++nextKey;
-        if (key.Key.sym == SDLK_n && game.currentTarget == nullptr) {
-            refusedAt = std::pair{game.localPlayer->Position, game.otherPlayer->Position};
+        const client::Match* match = session.CurrentMatch();
+        if (key.Key.sym == SDLK_n && match != nullptr && match->Attack().CurrentTarget() == nullptr) {
+            refusedAt = std::pair{match->LocalPlayer().Position, match->OtherPlayer().Position};
         }
         if (nextKey < plan.Keys.size()) {
             nextKeyAt += plan.Keys[nextKey].After;
@@ -194,10 +179,12 @@ void Bot::abandonPlan() {
 }
 
 void Bot::press(const PlannedKey& key) {
+    client::Match* match = session.CurrentMatch();
+    if (session.State() != client::GameStatePlaying) return;
     if (key.Release) {
-        game.handleKeyUp(key.Key);
-    } else if (game.state == client::GameStatePlaying && !game.showEndScreen) {
-        game.handlePlayingKeyDown(key.Key);
+        match->handleKeyUp(key.Key);
+    } else if (!match->ShowEndScreen()) {
+        match->handleKeyDown(key.Key);
     }
 }
 
@@ -206,8 +193,9 @@ void Bot::press(const PlannedKey& key) {
 // otherwise turn the next letter into a normal-mode command.
 void Bot::typeDueKeys() {
     const auto typingNow = [&] {
-        return phase == Phase::Playing && Holds(Needs::Insert, game) && game.currentTarget != nullptr &&
-               !game.currentTargetWords.empty() && !wordsUntypeable;
+        return phase == Phase::Playing && Holds(Needs::Insert, session) &&
+               session.CurrentMatch()->Attack().CurrentTarget() != nullptr &&
+               !session.CurrentMatch()->Attack().CurrentTargetWords().empty() && !wordsUntypeable;
     };
     if (!typingNow()) {
         typing = false;
@@ -218,24 +206,27 @@ void Bot::typeDueKeys() {
         nextLetterAt = now + typist.Gap(random);
     }
     while (typingNow() && now >= nextLetterAt) {
-        const std::string word = game.currentTargetWords.front();
-        const auto key = typist.NextKey(game.currentWord, word, random);
+        client::Match& match = *session.CurrentMatch();
+        const client::TypingAttack& attack = match.Attack();
+        const std::string word = attack.CurrentTargetWords().front();
+        const auto key = typist.NextKey(attack.CurrentWord(), word, random);
         if (!key) {
             log("the word {} cannot be typed: moving on for new words", word);
             wordsUntypeable = true;
             return;
         }
-        const bool completes = key->sym != SDLK_BACKSPACE && game.currentWord + static_cast<char>(key->sym) == word;
-        game.handlePlayingKeyDown(*key);
-        if (completes) log("typed word {}: the opponent has {} health", word, game.otherPlayer->health);
+        const bool completes = key->sym != SDLK_BACKSPACE && attack.CurrentWord() + static_cast<char>(key->sym) == word;
+        match.handleKeyDown(*key);
+        if (completes) log("typed word {}: the opponent has {} health", word, match.OtherPlayer().health);
         nextLetterAt += typist.Gap(random);
     }
 }
 
 void Bot::endMatch() {
     abandonPlan();
-    const std::uint64_t kills = game.localPlayer ? game.localPlayer->Kills : 0;
-    if (!game.localPlayerWon) {
+    const client::Match& match = *session.CurrentMatch();
+    const std::uint64_t kills = match.LocalPlayer().Kills;
+    if (!match.LocalPlayerWon()) {
         outcome = Outcome::Lost;
         log("lost the match, {} kills to {}", kills, deaths);
     } else if (kills >= client::KillLimit) {
@@ -252,7 +243,7 @@ void Bot::endMatch() {
 void Bot::leaveMatch() {
     log("leaving");
     ++matchesPlayed;
-    game.leaveToMenu();
+    session.leaveToMenu();
     if (settings.Forever) {
         phase = Phase::Dial;
         nextDialAt = now + RedialMs;
@@ -266,7 +257,7 @@ void Bot::Leave(const std::string_view why) {
     if (phase != Phase::Dial) {
         abandonPlan();
         log("{}: leaving", why);
-        game.leaveToMenu();
+        session.leaveToMenu();
     }
     phase = Phase::Done;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // One player of the duel, played by a program. It presses keys into the
-// client's own game, which alone decides what a key does and what is sent,
-// and it hands what the server relays to the same game. It never draws: it
-// reads the game's state as a player reads the screen.
+// client's own match core, which alone decides what a key does and what is
+// sent, and it hands what the server relays to the same session. It never
+// draws: it reads the match as a player reads the screen.
 //
 // Threads: the bot's loop thread owns the bot and its game; the link's
 // thread only fills its inbox.
@@ -12,14 +12,15 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "bot/inbox.hpp"
 #include "bot/level.hpp"
 #include "bot/plan.hpp"
 #include "bot/tactics.hpp"
 #include "bot/typist.hpp"
-#include "client/game.hpp"
-#include "client/server_link.hpp"
+#include "client/core/session.hpp"
+#include "client/core/thecode.hpp"
+#include "client/link/inbox.hpp"
 
 namespace bot {
 
@@ -44,7 +45,7 @@ inline constexpr float RedialMs = 1000;
 
 class Bot {
 public:
-    Bot(Settings settings, Dialer dial, std::string_view mapText);
+    Bot(Settings settings, Dialer dial, std::shared_ptr<const client::TheCode> code);
     Bot(const Bot&) = delete;
     Bot& operator=(const Bot&) = delete;
 
@@ -59,7 +60,7 @@ public:
     Outcome LastOutcome() const { return outcome; }
     // Matches played to their end and left.
     int MatchesPlayed() const { return matchesPlayed; }
-    const client::Game& Game() const { return game; }
+    const client::Session& CurrentSession() const { return session; }
 
 private:
     enum class Phase { Dial, Waiting, Playing, EndScreen, Done };
@@ -89,8 +90,9 @@ private:
     Settings settings;
     Pace pace;
     Dialer dialServer;
-    std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
-    client::Game game;
+    std::shared_ptr<client::Inbox> inbox = std::make_shared<client::Inbox>();
+    std::vector<client::ReceivedCommand> received;  // one frame's commands, storage kept
+    client::Session session;
     Random random;
     Typist typist;
 

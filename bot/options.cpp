@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "client/command_line.hpp"
+#include "client/shell/command_line.hpp"
 
 namespace bot {
 namespace {

@@ -9,18 +9,17 @@ bool Standing(const client::Player& player) {
 
 }  // namespace
 
-bool Holds(const Needs needs, const client::Game& game) {
+bool Holds(const Needs needs, const client::Session& session) {
     if (needs == Needs::Nothing) return true;
-    if (game.state != client::GameStatePlaying || game.showEndScreen || !game.localPlayer || !game.otherPlayer) {
-        return false;
-    }
-    if (needs == Needs::Insert) return game.mode == client::GameModeInsert;
-    if (game.mode != client::GameModeNormal) return false;
+    const client::Match* match = session.CurrentMatch();
+    if (session.State() != client::GameStatePlaying || match->ShowEndScreen()) return false;
+    if (needs == Needs::Insert) return match->Mode() == client::GameModeInsert;
+    if (match->Mode() != client::GameModeNormal) return false;
     switch (needs) {
     case Needs::Normal: return true;
-    case Needs::Move: return Standing(*game.localPlayer) && !game.otherPlayer->teleporting;
-    case Needs::Target: return Standing(*game.localPlayer) && Standing(*game.otherPlayer);
-    case Needs::Targeted: return game.currentTarget != nullptr;
+    case Needs::Move: return Standing(match->LocalPlayer()) && !match->OtherPlayer().teleporting;
+    case Needs::Target: return Standing(match->LocalPlayer()) && Standing(match->OtherPlayer());
+    case Needs::Targeted: return match->Attack().CurrentTarget() != nullptr;
     default: return false;
     }
 }
@@ -48,7 +47,7 @@ Plan StepPlan(std::string why, const SDL_Keycode sym, const Pace& pace, Random& 
     return plan;
 }
 
-Plan MotionPlan(std::string why, const std::vector<client::KeyPress>& keys, const client::Game& game,
+Plan MotionPlan(std::string why, const std::vector<client::KeyPress>& keys, const client::Match& match,
                 const Pace& pace, Random& random) {
     Plan plan{std::move(why), {}, true};
     const auto usesCount = [&] {
@@ -57,12 +56,12 @@ Plan MotionPlan(std::string why, const std::vector<client::KeyPress>& keys, cons
         }
         return false;
     }();
-    if (usesCount && !game.nKeyPressed.empty()) {
+    if (usesCount && !match.Keys().Count().empty()) {
         plan.Keys.push_back({Key(SDLK_g), false, Draw(pace.KeyGap, random), Needs::Normal});
     }
     // A g left pending would turn the first g of gg into the motion itself.
     const bool gg = keys.size() == 2 && keys[0].sym == SDLK_g && keys[0].mod == KMOD_NONE;
-    const std::size_t first = gg && game.gKeyPressed ? 1 : 0;
+    const std::size_t first = gg && match.Keys().PendingG() ? 1 : 0;
     for (std::size_t i = first; i < keys.size(); ++i) {
         const bool last = i + 1 == keys.size();
         plan.Keys.push_back({keys[i], false, Draw(pace.KeyGap, random), last ? Needs::Move : Needs::Normal});

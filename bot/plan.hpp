@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "bot/level.hpp"
-#include "client/game.hpp"
+#include "client/core/key_press.hpp"
+#include "client/core/session.hpp"
 
 namespace bot {
 
@@ -38,8 +39,8 @@ struct Plan {
     bool Moves = false;  // the plan ends in a step or a motion
 };
 
-// Whether `needs` holds in `game` now.
-bool Holds(Needs needs, const client::Game& game);
+// Whether `needs` holds in `session` now.
+bool Holds(Needs needs, const client::Session& session);
 
 using Random = std::mt19937;
 
@@ -53,7 +54,7 @@ client::KeyPress Shifted(SDL_Keycode sym);
 Plan StepPlan(std::string why, SDL_Keycode sym, const Pace& pace, Random& random);
 // The keys of a motion, the last of which moves; a count typed earlier and
 // left pending is first cleared with a g when the motion uses a count or G.
-Plan MotionPlan(std::string why, const std::vector<client::KeyPress>& keys, const client::Game& game,
+Plan MotionPlan(std::string why, const std::vector<client::KeyPress>& keys, const client::Match& match,
                 const Pace& pace, Random& random);
 
 }  // namespace bot

@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "bot/bot.hpp"
-#include "client/data_files.hpp"
-#include "client/random.hpp"
-#include "client/server_link.hpp"
-#include "client/thecode.hpp"
+#include "client/core/random.hpp"
+#include "client/core/thecode.hpp"
+#include "client/link/server_link.hpp"
 #include "protocol/log.hpp"
 
 namespace bot {
@@ -26,8 +25,7 @@ std::uint64_t NanosecondsSinceEpoch() {
 }  // namespace
 
 int Run(const Options& options) {
-    const client::FileContent map = client::ReadWholeFile(std::string(client::MapTextPath));
-    if (map.Error) logging::Fatalf("{}\n", *map.Error);
+    const std::shared_ptr<const client::TheCode> code = client::LoadTheCode();
     const std::uint64_t seed = NanosecondsSinceEpoch();
     client::SeedRandom(seed);
 
@@ -40,7 +38,7 @@ int Run(const Options& options) {
         Settings settings{options.Difficulty, options.Wpm, options.Forever,
                           count == 1 ? std::string("bot") : fmt::format("bot {}", i + 1),
                           static_cast<std::uint32_t>(seed + static_cast<std::uint64_t>(i))};
-        bots.push_back(std::make_unique<Bot>(std::move(settings), dialer, map.Bytes));
+        bots.push_back(std::make_unique<Bot>(std::move(settings), dialer, code));
     }
     logging::Printf("bot: {} {} at level {}, {} wpm{}", count, count == 1 ? "bot" : "bots", NameOf(options.Difficulty),
                     options.Wpm, options.Forever ? ", forever" : "");

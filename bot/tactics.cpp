@@ -27,14 +27,14 @@ struct Sight {
     client::Camera view;
 };
 
-Sight Look(const client::Game& game, const Goal& goal) {
-    Sight sight{game.localPlayer->Position,
+Sight Look(const client::Match& match, const Goal& goal) {
+    Sight sight{match.LocalPlayer().Position,
                 goal.At,
                 "toward " + std::string(goal.Name),
                 "near " + std::string(goal.Name),
                 0,
                 0,
-                game.camera};
+                match.View()};
     sight.myRow = RowOf(sight.me.Y);
     sight.theirRow = RowOf(sight.them.Y);
     return sight;
@@ -62,11 +62,11 @@ std::optional<Plan> StepToward(const Sight& sight, const int dx, const int dy, c
     return StepPlan("step " + std::string(direction) + " " + why, sym, pace, random);
 }
 
-Plan Wander(const client::Game& game, const Sight& sight, const Pace& pace, Random& random) {
+Plan Wander(const client::Match& match, const Sight& sight, const Pace& pace, Random& random) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         switch (Pick(6, random)) {
-        case 0: return MotionPlan("wander: w, the next word", {Key(SDLK_w)}, game, pace, random);
-        case 1: return MotionPlan("wander: b, the previous word", {Key(SDLK_b)}, game, pace, random);
+        case 0: return MotionPlan("wander: w, the next word", {Key(SDLK_w)}, match, pace, random);
+        case 1: return MotionPlan("wander: b, the previous word", {Key(SDLK_b)}, match, pace, random);
         default: {
             static constexpr int Steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
             const auto& step = Steps[Pick(4, random)];
@@ -74,10 +74,10 @@ Plan Wander(const client::Game& game, const Sight& sight, const Pace& pace, Rand
         }
         }
     }
-    return MotionPlan("wander: e, the end of the next word", {Key(SDLK_e)}, game, pace, random);
+    return MotionPlan("wander: e, the end of the next word", {Key(SDLK_e)}, match, pace, random);
 }
 
-Plan AlongRow(const client::Game& game, const Sight& sight, const Level level, RowMemory& memory, Random& random) {
+Plan AlongRow(const client::Match& match, const Sight& sight, const Level level, RowMemory& memory, Random& random) {
     const Pace pace = PaceOf(level);
     const int direction = sight.them.X > sight.me.X ? 1 : -1;
     const float distance = std::abs(sight.them.X - sight.me.X);
@@ -87,13 +87,13 @@ Plan AlongRow(const client::Game& game, const Sight& sight, const Level level, R
         if (auto plan = StepToward(sight, direction, 0, sight.toward, pace, random)) return *plan;
     }
     if (distance > FarAlongRow && (blocked || Chance(0.5, random))) {
-        return direction > 0 ? MotionPlan("$: the end of the row, " + sight.toward, {Shifted(SDLK_4)}, game, pace, random)
-                             : MotionPlan("0: the start of the row, " + sight.toward, {Key(SDLK_0)}, game, pace, random);
+        return direction > 0 ? MotionPlan("$: the end of the row, " + sight.toward, {Shifted(SDLK_4)}, match, pace, random)
+                             : MotionPlan("0: the start of the row, " + sight.toward, {Key(SDLK_0)}, match, pace, random);
     }
     memory = RowMemory{true, sight.me.X, sight.myRow, direction, memory.BlockedDirection};
-    if (direction < 0) return MotionPlan("b: the previous word, " + sight.toward, {Key(SDLK_b)}, game, pace, random);
-    if (Chance(0.5, random)) return MotionPlan("w: the next word, " + sight.toward, {Key(SDLK_w)}, game, pace, random);
-    return MotionPlan("e: the end of the next word, " + sight.toward, {Key(SDLK_e)}, game, pace, random);
+    if (direction < 0) return MotionPlan("b: the previous word, " + sight.toward, {Key(SDLK_b)}, match, pace, random);
+    if (Chance(0.5, random)) return MotionPlan("w: the next word, " + sight.toward, {Key(SDLK_w)}, match, pace, random);
+    return MotionPlan("e: the end of the next word, " + sight.toward, {Key(SDLK_e)}, match, pace, random);
 }
 
 // A line a few rows short of the opponent's, on the bot's side: close enough
@@ -104,18 +104,18 @@ int LineNear(const Sight& sight, const int direction, Random& random) {
     return std::clamp(sight.theirRow - direction * shortBy, 0, Rows - 1) + 1;
 }
 
-Plan AcrossRows(const client::Game& game, const Sight& sight, const Level level, Random& random) {
+Plan AcrossRows(const client::Match& match, const Sight& sight, const Level level, Random& random) {
     const Pace pace = PaceOf(level);
     const int direction = sight.theirRow > sight.myRow ? 1 : -1;
     const int rowsApart = std::abs(sight.theirRow - sight.myRow);
     const auto step = [&] {
         if (auto plan = StepToward(sight, 0, direction, sight.toward, pace, random)) return *plan;
-        return Wander(game, sight, pace, random);
+        return Wander(match, sight, pace, random);
     };
     const auto countedG = [&] {
         const int line = LineNear(sight, direction, random);
         return MotionPlan(std::to_string(line) + "G: jump to line " + std::to_string(line) + ", " + sight.near,
-                          CountedG(line), game, pace, random);
+                          CountedG(line), match, pace, random);
     };
     switch (level) {
     case Level::Easy: return step();
@@ -126,10 +126,10 @@ Plan AcrossRows(const client::Game& game, const Sight& sight, const Level level,
         // toward the opponent.
         const bool middleHelps = (direction > 0 && sight.view.Y == 0) ||
                                  (direction < 0 && sight.view.Y + sight.view.H >= client::MapSize);
-        if (roll < 0.25 && middleHelps) return MotionPlan("M: the middle of the view", {Shifted(SDLK_m)}, game, pace, random);
+        if (roll < 0.25 && middleHelps) return MotionPlan("M: the middle of the view", {Shifted(SDLK_m)}, match, pace, random);
         if (roll < 0.55) {
-            return direction > 0 ? MotionPlan("L: the bottom of the view", {Shifted(SDLK_l)}, game, pace, random)
-                                 : MotionPlan("H: the top of the view", {Shifted(SDLK_h)}, game, pace, random);
+            return direction > 0 ? MotionPlan("L: the bottom of the view", {Shifted(SDLK_l)}, match, pace, random)
+                                 : MotionPlan("H: the top of the view", {Shifted(SDLK_h)}, match, pace, random);
         }
         if (roll < 0.8) return countedG();
         return step();
@@ -137,10 +137,10 @@ Plan AcrossRows(const client::Game& game, const Sight& sight, const Level level,
     case Level::Hard:
         if (rowsApart < 2) return step();
         if (direction < 0 && sight.theirRow <= 1 && Chance(0.5, random)) {
-            return MotionPlan("gg: the first line, " + sight.near, {Key(SDLK_g), Key(SDLK_g)}, game, pace, random);
+            return MotionPlan("gg: the first line, " + sight.near, {Key(SDLK_g), Key(SDLK_g)}, match, pace, random);
         }
         if (direction > 0 && sight.theirRow >= Rows - 2 && Chance(0.5, random)) {
-            return MotionPlan("G: the last line, " + sight.near, {Shifted(SDLK_g)}, game, pace, random);
+            return MotionPlan("G: the last line, " + sight.near, {Shifted(SDLK_g)}, match, pace, random);
         }
         return countedG();
     }
@@ -149,35 +149,25 @@ Plan AcrossRows(const client::Game& game, const Sight& sight, const Level level,
 
 }  // namespace
 
-bool OnScreen(const client::Camera& view, const client::Position& at) {
-    const std::int32_t x = client::ToPixel(at.X) - view.X;
-    const std::int32_t y = client::ToPixel(at.Y) - view.Y;
-    return 0 < x && x < client::CanvasWidth && 0 < y && y < client::CanvasHeight;
-}
-
-bool OpponentOnScreen(const client::Game& game) {
-    return game.otherPlayer && OnScreen(game.camera, game.otherPlayer->Position);
-}
-
 int RowOf(const float y) {
     return std::clamp(static_cast<int>(std::floor(y / Cell)), 0, Rows - 1);
 }
 
-Plan ChooseMove(const client::Game& game, const Goal& goal, const Level level, RowMemory& memory, Random& random) {
-    const Sight sight = Look(game, goal);
+Plan ChooseMove(const client::Match& match, const Goal& goal, const Level level, RowMemory& memory, Random& random) {
+    const Sight sight = Look(match, goal);
     if (memory.Pending) {
         // The last word motion along the row is over: did it go anywhere?
         memory.Pending = false;
         memory.BlockedDirection = sight.me.X == memory.FromX && sight.myRow == memory.Row ? memory.Direction : 0;
     }
     const Pace pace = PaceOf(level);
-    if (Chance(pace.WanderShare, random)) return Wander(game, sight, pace, random);
+    if (Chance(pace.WanderShare, random)) return Wander(match, sight, pace, random);
     const bool sameRow = sight.myRow == sight.theirRow;
-    if (sameRow && sight.me.X == sight.them.X) return Wander(game, sight, pace, random);
+    if (sameRow && sight.me.X == sight.them.X) return Wander(match, sight, pace, random);
     if (sameRow || (sight.me.X != sight.them.X && Chance(pace.AlongRowShare, random))) {
-        return AlongRow(game, sight, level, memory, random);
+        return AlongRow(match, sight, level, memory, random);
     }
-    return AcrossRows(game, sight, level, random);
+    return AcrossRows(match, sight, level, random);
 }
 
 }  // namespace bot

@@ -8,7 +8,7 @@
 
 #include "bot/level.hpp"
 #include "bot/plan.hpp"
-#include "client/game.hpp"
+#include "client/core/match.hpp"
 
 namespace bot {
 
@@ -23,10 +23,6 @@ struct RowMemory {
     int BlockedDirection = 0;  // 0: none
 };
 
-// Whether a sprite at map position `at` shows on the screen: its centre
-// inside the canvas for the current view.
-bool OnScreen(const client::Camera& view, const client::Position& at);
-bool OpponentOnScreen(const client::Game& game);
 
 // Where the bot is heading: the opponent, or where it comes back to life.
 struct Goal {
@@ -38,7 +34,6 @@ struct Goal {
 int RowOf(float y);
 
 // A move toward `goal`, or now and then anywhere, as `level` plays. The
-// local and the opponent's players must exist.
-Plan ChooseMove(const client::Game& game, const Goal& goal, Level level, RowMemory& memory, Random& random);
+Plan ChooseMove(const client::Match& match, const Goal& goal, Level level, RowMemory& memory, Random& random);
 
 }  // namespace bot

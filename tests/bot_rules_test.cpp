@@ -18,12 +18,12 @@
 #include <sstream>
 
 #include "bot/bot.hpp"
-#include "client/random.hpp"
+#include "client/core/random.hpp"
 #include "protocol/log.hpp"
 
 namespace {
 
-using client::Game;
+using client::Session;
 using protocol::NetworkMessage;
 using protocol::Record;
 
@@ -36,9 +36,6 @@ std::string ReadFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-bool OnMap(const client::Position& at) {
-    return at.X >= 0 && at.X <= client::MapSize && at.Y >= 0 && at.Y <= client::MapSize;
-}
 
 bool IsMove(const NetworkMessage code) {
     return code == protocol::MsgMoveLeft || code == protocol::MsgMoveRight || code == protocol::MsgMoveUp ||
@@ -48,17 +45,18 @@ bool IsMove(const NetworkMessage code) {
 // Judges each command against the game of the player who sends it.
 class Referee {
 public:
-    void Judge(const int seat, const Game& sender, const NetworkMessage code, const Record* record,
+    void Judge(const int seat, const Session& session, const NetworkMessage code, const Record* record,
                const long frame) {
         ++sent[seat][code];
-        if (!sender.localPlayer || !sender.otherPlayer) return;
-        const client::Player& me = *sender.localPlayer;
-        const client::Player& them = *sender.otherPlayer;
+        if (session.CurrentMatch() == nullptr) return;
+        const client::Match& sender = *session.CurrentMatch();
+        const client::Player& me = sender.LocalPlayer();
+        const client::Player& them = sender.OtherPlayer();
         const auto fault = [&](const std::string& what) {
             faults.push_back("frame " + std::to_string(frame) + ", player " + std::to_string(seat) + ", '" +
                              protocol::CommandText(code) + "': " + what);
         };
-        if ((IsMove(code) || code == protocol::MsgDamage) && sender.showEndScreen) {
+        if ((IsMove(code) || code == protocol::MsgDamage) && sender.ShowEndScreen()) {
             fault("a move or an attack after the match ended");
         }
         if (IsMove(code)) {
@@ -69,7 +67,7 @@ public:
             }
             if (lastMoveFrame[seat] == frame) fault("a second move in one frame");
             lastMoveFrame[seat] = frame;
-            if (!OnMap(me.TeleportPosition)) fault("a move off the map");
+            if (!client::OnMap(me.TeleportPosition)) fault("a move off the map");
             if (code == protocol::MsgTeleport) {
                 const auto* teleport = std::get_if<protocol::MessagePlayerTeleport>(record);
                 if (teleport == nullptr || teleport->X != me.TeleportPosition.X || teleport->Y != me.TeleportPosition.Y) {
@@ -78,11 +76,8 @@ public:
             }
         }
         if (code == protocol::MsgDamage) {
-            const std::int32_t x = client::ToPixel(them.Position.X);
-            const std::int32_t y = client::ToPixel(them.Position.Y);
-            const client::Camera& view = sender.camera;
-            const bool inView = view.X < x && x < view.X + view.W && view.Y < y && y < view.Y + view.H;
-            if (sender.currentTarget != &them) fault("damage without a target");
+            const bool inView = client::InView(sender.View(), them.Position);
+            if (sender.Attack().CurrentTarget() != &them) fault("damage without a target");
             if (!them.IsAlive() || !inView) fault("damage to an opponent dead or out of view");
             if (me.teleporting || them.teleporting) fault("damage while a player moves");
             if (!me.IsAlive()) fault("damage while dead");
@@ -146,8 +141,8 @@ protected:
 class Duel {
 public:
     Duel(const std::string& mapText, const bot::Settings& first, const bot::Settings& second) {
-        bots[0] = std::make_unique<bot::Bot>(first, dialer(0), mapText);
-        bots[1] = std::make_unique<bot::Bot>(second, dialer(1), mapText);
+        bots[0] = std::make_unique<bot::Bot>(first, dialer(0), std::make_shared<const client::TheCode>(mapText));
+        bots[1] = std::make_unique<bot::Bot>(second, dialer(1), std::make_shared<const client::TheCode>(mapText));
     }
 
     // Plays frames until `done` or until `limitMs` of frame time has
@@ -193,7 +188,7 @@ private:
     }
 
     void sent(const int seat, const NetworkMessage code, const Record* record) {
-        referee.Judge(seat, bots[seat]->Game(), code, record, frame);
+        referee.Judge(seat, bots[seat]->CurrentSession(), code, record, frame);
         Seat& other = seats[1 - seat];
         if (seats[seat].open && other.open && Relayed(code)) other.deliver(other.serial, code, record);
     }
@@ -266,9 +261,11 @@ TEST_F(BotRules, AnOpponentThatLeavesMidWordEndsTheMatchWithNothingMoreSent) {
               bot::Settings{bot::Level::Hard, 1000, false, "bot 2", 6});
     // One letter short of a word, the next key would fire.
     const auto typing = [&] {
-        const Game& game = duel.bots[0]->Game();
-        return game.mode == client::GameModeInsert && game.currentTarget != nullptr &&
-               game.currentWord.size() + 1 == game.currentTargetWords.front().size();
+        const client::Match* match = duel.bots[0]->CurrentSession().CurrentMatch();
+        if (match == nullptr) return false;
+        const client::TypingAttack& attack = match->Attack();
+        return match->Mode() == client::GameModeInsert && attack.CurrentTarget() != nullptr &&
+               attack.CurrentWord().size() + 1 == attack.CurrentTargetWords().front().size();
     };
     ASSERT_TRUE(duel.PlayUntil(typing, 10 * 60 * 1000)) << "bot 1 never typed; the log ends:\n" << LogTail();
     duel.bots[1]->Leave("called away");
@@ -283,30 +280,30 @@ TEST_F(BotRules, RefereeFlagsWhatAPersonMayDoButTheBotMustNot) {
     using client::KeyPress;
     struct Case {
         std::string name;
-        std::function<void(Game&, const std::function<void(float)>&)> play;
+        std::function<void(Session&, const std::function<void(float)>&)> play;
         std::string fault;
     };
-    const auto press = [](Game& game, const SDL_Keycode sym) { game.handlePlayingKeyDown(KeyPress{sym, KMOD_NONE}); };
-    const auto typeFirstWord = [&](Game& game) {
-        const std::string word = game.currentTargetWords.front();
+    const auto press = [](Session& game, const SDL_Keycode sym) { game.handleKeyDown(KeyPress{sym, KMOD_NONE}); };
+    const auto typeFirstWord = [&](Session& game) {
+        const std::string word = game.CurrentMatch()->Attack().CurrentTargetWords().front();
         for (const char letter : word) press(game, SDLK_a + (letter - 'a'));
     };
     const std::vector<Case> cases{
         {"a motion pressed during a jump",
-         [&](Game& game, const auto& frame) {
+         [&](Session& game, const auto& frame) {
              press(game, SDLK_j);
              frame(100);
              press(game, SDLK_w);
          },
          "a move whose jump did not start"},
         {"a step and a motion in one frame",
-         [&](Game& game, const auto&) {
+         [&](Session& game, const auto&) {
              press(game, SDLK_j);
              press(game, SDLK_w);
          },
          "a second move in one frame"},
         {"a word typed at a target set during a jump",
-         [&](Game& game, const auto& frame) {
+         [&](Session& game, const auto& frame) {
              press(game, SDLK_j);
              frame(50);
              press(game, SDLK_n);
@@ -315,7 +312,7 @@ TEST_F(BotRules, RefereeFlagsWhatAPersonMayDoButTheBotMustNot) {
          },
          "damage while a player moves"},
         {"a word typed while dead",
-         [&](Game& game, const auto& frame) {
+         [&](Session& game, const auto& frame) {
              press(game, SDLK_F12);
              frame(10);
              press(game, SDLK_n);
@@ -327,20 +324,16 @@ TEST_F(BotRules, RefereeFlagsWhatAPersonMayDoButTheBotMustNot) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Referee referee;
-        Game game;
+        Session game(std::make_shared<const client::TheCode>(mapText));
         long frame = 0;
-        game.client = std::make_shared<const client::Link>(
-            [&](const NetworkMessage code, const Record* record) { referee.Judge(0, game, code, record, frame); });
-        game.theCode = std::make_unique<client::TheCode>(mapText);
+        game.Connected(std::make_shared<const client::Link>(
+            [&](const NetworkMessage code, const Record* record) { referee.Judge(0, game, code, record, frame); }));
         // The opponent stands two rows below, in view.
-        game.handleUserEvent(protocol::MsgGameStart,
-                             std::make_unique<Record>(protocol::MessageGameStart{
-                                 1, "data/player1.png", 1248, 32, 2, "data/player2.png", 1248, 160}).get());
+        const Record start = protocol::MessageGameStart{1, "data/player1.png", 1248, 32, 2, "data/player2.png", 1248, 160};
+        game.handleUserEvent(protocol::MsgGameStart, &start);
         const auto runFrame = [&](const float ms) {
             ++frame;
-            game.updatePlayers(ms);
-            game.createMissingPlayers([](const std::string&) { return nullptr; });
-            game.placeFlashesUndrawn();
+            game.Update(ms);
         };
         runFrame(FrameMs);
         runFrame(FrameMs);

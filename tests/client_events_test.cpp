@@ -1,23 +1,24 @@
-// Received commands on their way through SDL's event queue: the game drains
-// the queue once a frame, in order, and acts only on the commands of its
-// current link. Needs SDL's event queue alone, no display.
+// Received commands on their way from a link's thread to the game: the inbox
+// keeps them in arrival order, the game takes them as it drains SDL's event
+// queue, and only the commands of its current link act. Needs SDL's event
+// queue alone, no display.
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
-#include "client/game.hpp"
-#include "client/game_events.hpp"
+#include "client/link/inbox.hpp"
+#include "client/shell/game.hpp"
+#include "support/recording_link.hpp"
 
 namespace {
 
 using protocol::MessageGameStart;
 using protocol::Record;
-
-client::LinkPtr NewLink() {
-    return std::make_shared<const client::Link>([](protocol::NetworkMessage, const Record*) {});
-}
+using testing_support::RecordingLink;
 
 void PushKey(const SDL_Keycode key) {
     SDL_Event event{};
@@ -34,52 +35,99 @@ void PushQuit() {
 
 class EventQueue : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError(); }
-    void TearDown() override {
-        client::DropQueuedCommands();
-        SDL_Quit();
+    void SetUp() override {
+        ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+        game.UseRenderer(nullptr);
+    }
+    void TearDown() override { SDL_Quit(); }
+
+    void Post(const client::LinkPtr& link, const protocol::NetworkMessage code, const Record* record = nullptr) {
+        game.Received()->Push(link->Serial(), code, record);
     }
 
-    client::Game game;
+    RecordingLink links;
+    client::Game game{std::make_shared<const client::TheCode>("")};
 };
 
 TEST_F(EventQueue, OnlyTheCurrentLinksCommandsActAndInTheirOrder) {
     const MessageGameStart abandoned{1, "data/player1.png", 64, 64, 2, "data/player2.png", 128, 128};
     const MessageGameStart current{3, "data/player2.png", 1248, 32, 4, "data/player1.png", 32, 1248};
-    const client::LinkPtr old = NewLink();
-    game.client = NewLink();
-    game.running = true;
-    game.state = client::GameStateWaiting;
+    const client::LinkPtr old = links.Make();
+    const client::LinkPtr link = links.Make();
+    game.CurrentSession().Connected(link);
 
     const Record abandonedStart{abandoned};
     const Record currentStart{current};
-    client::PostReceivedCommand(old->Serial(), protocol::MsgGameStart, &abandonedStart);
-    client::PostReceivedCommand(game.client->Serial(), protocol::MsgGameStart, &currentStart);
+    Post(old, protocol::MsgGameStart, &abandonedStart);
+    Post(link, protocol::MsgGameStart, &currentStart);
     PushQuit();  // the rest of the queue is still handled in this frame
-    client::PostReceivedCommand(old->Serial(), protocol::MsgOpponentLeft, nullptr);
-    client::PostReceivedCommand(game.client->Serial(), protocol::MsgGameEnd, nullptr);
+    Post(old, protocol::MsgOpponentLeft);
+    Post(link, protocol::MsgGameEnd);
     game.handleInput();
 
-    EXPECT_FALSE(game.running);
-    EXPECT_EQ(game.state, client::GameStatePlaying);
-    EXPECT_EQ(game.startMessage, current);
-    EXPECT_TRUE(game.showEndScreen);
-    EXPECT_FALSE(game.localPlayerWon) << "the old link's opponent-left counted";
+    EXPECT_FALSE(game.Running());
+    const client::Session& session = game.CurrentSession();
+    EXPECT_EQ(session.State(), client::GameStatePlaying);
+    ASSERT_NE(session.CurrentMatch(), nullptr);
+    EXPECT_EQ(session.CurrentMatch()->StartMessage(), current);
+    EXPECT_TRUE(session.CurrentMatch()->ShowEndScreen());
+    EXPECT_FALSE(session.CurrentMatch()->LocalPlayerWon()) << "the old link's opponent-left counted";
     EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 0) << "queue drained";
 }
 
 TEST_F(EventQueue, WithoutALinkReceivedCommandsAreDropped) {
-    const client::LinkPtr left = NewLink();
-    game.client = left;
-    game.state = client::GameStateWaiting;
+    const client::LinkPtr left = links.Make();
+    game.CurrentSession().Connected(left);
     PushKey(SDLK_ESCAPE);  // leaves for the menu, dropping the link
     const Record start{MessageGameStart{1, "data/player1.png", 64, 64, 2, "data/player2.png", 128, 128}};
-    client::PostReceivedCommand(left->Serial(), protocol::MsgGameStart, &start);
+    Post(left, protocol::MsgGameStart, &start);
     game.handleInput();
 
-    EXPECT_EQ(game.client, nullptr);
-    EXPECT_EQ(game.state, client::GameStateMainMenu);
-    EXPECT_FALSE(game.startMessage);
+    EXPECT_EQ(game.CurrentSession().Link(), nullptr);
+    EXPECT_EQ(links.closes, 1);
+    EXPECT_EQ(game.CurrentSession().State(), client::GameStateMainMenu);
+    EXPECT_EQ(game.CurrentSession().CurrentMatch(), nullptr);
+}
+
+// A link's thread pushes while the game's thread takes: nothing is lost,
+// nothing comes twice, and the order holds.
+TEST(Inbox, KeepsTheOrderOfAPushingThread) {
+    client::Inbox inbox;
+    RecordingLink links;
+    const client::LinkPtr link = links.Make();
+    constexpr int Count = 20000;
+    std::thread pusher([&] {
+        for (int i = 0; i < Count; ++i) {
+            const Record damage = protocol::MessagePlayerDamage{i};
+            inbox.Push(link->Serial(), protocol::MsgDamage, &damage);
+        }
+    });
+    std::vector<client::ReceivedCommand> taken;
+    std::int64_t expected = 0;
+    while (expected < Count) {
+        inbox.Take(link, taken);
+        for (const client::ReceivedCommand& command : taken) {
+            ASSERT_EQ(std::get<protocol::MessagePlayerDamage>(*command.Record).Amount, expected);
+            ++expected;
+        }
+    }
+    pusher.join();
+    inbox.Take(link, taken);
+    EXPECT_TRUE(taken.empty());
+}
+
+TEST(Inbox, WakesOnlyWhenItStopsBeingEmptyAndDropsABurstBeyondItsCapacity) {
+    int wakes = 0;
+    client::Inbox inbox([&] { ++wakes; });
+    RecordingLink links;
+    const client::LinkPtr link = links.Make();
+    for (std::size_t i = 0; i < client::Inbox::Capacity + 10; ++i) inbox.Push(link->Serial(), protocol::MsgKilled, nullptr);
+    EXPECT_EQ(wakes, 1);
+    std::vector<client::ReceivedCommand> taken;
+    inbox.Take(link, taken);
+    EXPECT_EQ(taken.size(), client::Inbox::Capacity);
+    inbox.Push(link->Serial(), protocol::MsgKilled, nullptr);
+    EXPECT_EQ(wakes, 2);
 }
 
 }  // namespace

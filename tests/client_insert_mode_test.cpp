@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "client/random.hpp"
+#include "client/core/random.hpp"
 #include "support/client_match.hpp"
 
 namespace {
@@ -21,15 +21,19 @@ using client::KeyPress;
 using protocol::MessagePlayerDamage;
 using testing::ElementsAre;
 using testing_support::ClientMatch;
+using testing_support::DefaultStart;
+using testing_support::MatchCodeText;
+using testing_support::MatchWords;
 using testing_support::SentCommand;
+using testing_support::WordsInOrder;
 
 const std::vector<std::string> Queue{"cat", "dog", "emu", "fox", "gnu"};
 
 // A match with the opponent targeted in insert mode and a known queue.
 struct Attacking : ClientMatch {
-    Attacking() {
+    Attacking() : ClientMatch(DefaultStart(), MatchCodeText, WordsInOrder(MatchWords)) {
         Attack();
-        game.currentTargetWords = Queue;
+        EXPECT_EQ(Core().Attack().CurrentTargetWords(), Queue);
     }
     void Type(const std::vector<KeyPress>& keys) {
         for (const KeyPress& key : keys) Press(key.sym, key.mod);
@@ -71,9 +75,9 @@ TEST(InsertModeTyping, LettersBackspaceAndEverythingElse) {
         SCOPED_TRACE(c.name);
         Attacking match;
         match.Type(c.keys);
-        EXPECT_EQ(match.game.currentWord, c.typed);
+        EXPECT_EQ(match.Core().Attack().CurrentWord(), c.typed);
         EXPECT_EQ(match.Damage().size(), c.wordsCompleted);
-        EXPECT_EQ(match.game.mode, client::GameModeInsert);
+        EXPECT_EQ(match.Core().Mode(), client::GameModeInsert);
     }
 }
 
@@ -86,27 +90,31 @@ TEST(InsertModeTyping, CompletedWordDamagesTheTargetAndMovesTheQueueOn) {
     EXPECT_LE(amount, 19);
     EXPECT_EQ(match.Opponent().health, 100 - amount);
     EXPECT_TRUE(match.Opponent().alive) << "the opponent's client decides its death";
-    EXPECT_EQ(match.game.currentWord, "");
-    const auto& words = match.game.currentTargetWords;
+    EXPECT_EQ(match.Core().Attack().CurrentWord(), "");
+    const auto& words = match.Core().Attack().CurrentTargetWords();
     ASSERT_EQ(words.size(), 5u);
     EXPECT_EQ(std::vector(words.begin(), words.begin() + 4), (std::vector<std::string>{"dog", "emu", "fox", "gnu"}));
     EXPECT_THAT(Queue, testing::Contains(words.back()));
-    EXPECT_EQ(match.game.currentTarget, match.game.otherPlayer.get());
+    EXPECT_EQ(match.Core().Attack().CurrentTarget(), &match.Opponent());
 }
 
 TEST(InsertModeTyping, TextsAreFlaggedForRenderingOnlyWhenTheyChange) {
     Attacking match;
-    match.game.currentWordChanged = match.game.currentTargetWordsChanged = false;
+    const client::TypingAttack& attack = match.Core().Attack();
+    const auto typedRevision = [&] { return attack.CurrentWordRevision(); };
+    const auto queueRevision = [&] { return attack.CurrentTargetWordsRevision(); };
+    std::uint64_t typed = typedRevision();
+    std::uint64_t queue = queueRevision();
     match.Type({{SDLK_BACKSPACE}, {SDLK_5}, {SDLK_SPACE}});
-    EXPECT_FALSE(match.game.currentWordChanged);
-    EXPECT_FALSE(match.game.currentTargetWordsChanged);
+    EXPECT_EQ(typedRevision(), typed);
+    EXPECT_EQ(queueRevision(), queue);
     match.Type({{SDLK_c}});
-    EXPECT_TRUE(match.game.currentWordChanged);
-    EXPECT_FALSE(match.game.currentTargetWordsChanged);
-    match.game.currentWordChanged = false;
+    EXPECT_NE(typedRevision(), typed);
+    EXPECT_EQ(queueRevision(), queue);
+    typed = typedRevision();
     match.Type({{SDLK_a}, {SDLK_t}});
-    EXPECT_TRUE(match.game.currentWordChanged);
-    EXPECT_TRUE(match.game.currentTargetWordsChanged);
+    EXPECT_NE(typedRevision(), typed);
+    EXPECT_NE(queueRevision(), queue);
 }
 
 TEST(InsertModeTyping, WordsThatCannotBeCompleted) {
@@ -120,13 +128,12 @@ TEST(InsertModeTyping, WordsThatCannotBeCompleted) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ClientMatch match;
-        match.game.targetWords = c.words;
+        ClientMatch match(DefaultStart(), MatchCodeText, std::make_shared<client::WordList>(c.words));
         match.Attack();
-        EXPECT_THAT(match.game.currentTargetWords, testing::Each(c.words.front()));
+        EXPECT_THAT(match.Core().Attack().CurrentTargetWords(), testing::Each(c.words.front()));
         for (const SDL_Keycode key : {SDLK_c, SDLK_a, SDLK_t}) match.Press(key);
         EXPECT_TRUE(match.sent.empty());
-        EXPECT_EQ(match.game.currentWord, "cat");
+        EXPECT_EQ(match.Core().Attack().CurrentWord(), "cat");
     }
 }
 
@@ -134,8 +141,8 @@ TEST(InsertModeTyping, WithoutATargetTheTextGrowsAndNothingFires) {
     ClientMatch match;
     match.Press(SDLK_i);
     for (const SDL_Keycode key : {SDLK_c, SDLK_a, SDLK_t}) match.Press(key);
-    EXPECT_EQ(match.game.currentWord, "cat");
-    EXPECT_TRUE(match.game.currentTargetWords.empty());
+    EXPECT_EQ(match.Core().Attack().CurrentWord(), "cat");
+    EXPECT_TRUE(match.Core().Attack().CurrentTargetWords().empty());
     EXPECT_TRUE(match.sent.empty());
 }
 
@@ -144,7 +151,7 @@ TEST(InsertModeTyping, DeadLocalPlayerStillAttacks) {
     match.Press(SDLK_F12);
     match.TakeSent();
     match.Attack();
-    const std::string first = match.game.currentTargetWords.front();
+    const std::string first = match.Core().Attack().CurrentTargetWords().front();
     for (const char letter : first) match.Press(static_cast<SDL_Keycode>(letter));
     EXPECT_FALSE(match.Me().alive);
     ASSERT_EQ(match.sent.size(), 1u);
@@ -155,11 +162,11 @@ TEST(InsertModeTarget, EscapeKeepsTextAndTarget) {
     Attacking match;
     match.Type({{SDLK_c}, {SDLK_a}});
     match.Press(SDLK_ESCAPE);
-    EXPECT_EQ(match.game.mode, client::GameModeNormal);
-    EXPECT_EQ(match.game.state, client::GameStatePlaying);
+    EXPECT_EQ(match.Core().Mode(), client::GameModeNormal);
+    EXPECT_EQ(match.session.State(), client::GameStatePlaying);
     match.Press(SDLK_i);
-    EXPECT_EQ(match.game.currentWord, "ca");
-    EXPECT_EQ(match.game.currentTargetWords, Queue);
+    EXPECT_EQ(match.Core().Attack().CurrentWord(), "ca");
+    EXPECT_EQ(match.Core().Attack().CurrentTargetWords(), Queue);
     match.Press(SDLK_t);
     EXPECT_EQ(match.Damage().size(), 1u);
 }
@@ -169,9 +176,9 @@ TEST(InsertModeTarget, TargetingAgainKeepsTheWordsAndEmptiesTheText) {
     match.Type({{SDLK_c}, {SDLK_a}});
     match.Press(SDLK_ESCAPE);
     match.Press(SDLK_n);
-    EXPECT_EQ(match.game.currentTargetWords, Queue);
-    EXPECT_EQ(match.game.currentWord, "");
-    EXPECT_EQ(match.game.currentTarget, match.game.otherPlayer.get());
+    EXPECT_EQ(match.Core().Attack().CurrentTargetWords(), Queue);
+    EXPECT_EQ(match.Core().Attack().CurrentWord(), "");
+    EXPECT_EQ(match.Core().Attack().CurrentTarget(), &match.Opponent());
 }
 
 TEST(InsertModeTarget, LostWheneverEitherPlayerMovesOrDies) {
@@ -214,25 +221,26 @@ TEST(InsertModeTarget, LostWheneverEitherPlayerMovesOrDies) {
         SCOPED_TRACE(c.name);
         Attacking match;
         match.Type({{SDLK_c}, {SDLK_a}});
+        const std::uint64_t queueRevision = match.Core().Attack().CurrentTargetWordsRevision();
         c.lose(match);
-        EXPECT_EQ(match.game.currentTarget, nullptr);
-        EXPECT_EQ(match.game.mode, client::GameModeNormal);
-        EXPECT_EQ(match.game.currentWord, "");
-        EXPECT_TRUE(match.game.currentTargetWords.empty());
-        EXPECT_TRUE(match.game.currentTargetWordsChanged);
+        EXPECT_EQ(match.Core().Attack().CurrentTarget(), nullptr);
+        EXPECT_EQ(match.Core().Mode(), client::GameModeNormal);
+        EXPECT_EQ(match.Core().Attack().CurrentWord(), "");
+        EXPECT_TRUE(match.Core().Attack().CurrentTargetWords().empty());
+        EXPECT_NE(match.Core().Attack().CurrentTargetWordsRevision(), queueRevision) << "the queue is drawn again";
 
         match.Opponent().alive = true;
         match.Attack();
-        EXPECT_EQ(match.game.currentWord, "") << "a new target starts with nothing typed";
-        EXPECT_EQ(match.game.currentTargetWords.size(), 5u);
+        EXPECT_EQ(match.Core().Attack().CurrentWord(), "") << "a new target starts with nothing typed";
+        EXPECT_EQ(match.Core().Attack().CurrentTargetWords().size(), 5u);
     }
 }
 
 TEST(InsertModeWords, DamageIsTenToNineteen) {
     client::SeedRandom(7);
-    client::Game game;
+    client::TypingAttack attack(std::make_shared<client::WordList>());
     std::set<std::int64_t> amounts;
-    for (int i = 0; i < 2000; ++i) amounts.insert(game.randomDamageAmount());
+    for (int i = 0; i < 2000; ++i) amounts.insert(attack.randomDamageAmount());
     EXPECT_THAT(amounts, ElementsAre(10, 11, 12, 13, 14, 15, 16, 17, 18, 19));
 }
 
@@ -249,12 +257,11 @@ TEST(InsertModeWords, ThePieceAfterTheLastLineFeedIsNeverDrawn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        client::Game game;
-        game.targetWords = c.pieces;
+        client::WordList words(c.pieces);
         std::set<std::string> drawn;
-        for (int i = 0; i < 500; ++i) drawn.insert(game.randomTargetWord());
+        for (int i = 0; i < 500; ++i) drawn.insert(words.randomTargetWord());
         EXPECT_EQ(drawn, c.drawn);
-        EXPECT_EQ(game.targetWords, c.pieces) << "the list is kept unchanged";
+        EXPECT_EQ(words.Lines(), c.pieces) << "the list is kept unchanged";
     }
 }
 
@@ -286,26 +293,26 @@ protected:
 
 TEST_F(WordsFile, LoadedAtTheFirstNeedAndKept) {
     Write("cat\ndog\r\n\n");
-    client::Game game;
-    EXPECT_TRUE(game.targetWords.empty());
-    game.randomTargetWord();
-    EXPECT_THAT(game.targetWords, ElementsAre("cat", "dog\r", "", ""));
+    client::WordList words;
+    EXPECT_TRUE(words.Lines().empty());
+    words.randomTargetWord();
+    EXPECT_THAT(words.Lines(), ElementsAre("cat", "dog\r", "", ""));
     Write("emu\n");
-    game.randomTargetWord();
-    EXPECT_EQ(game.targetWords.front(), "cat") << "read once per run";
+    words.randomTargetWord();
+    EXPECT_EQ(words.Lines().front(), "cat") << "read once per run";
 }
 
 TEST_F(WordsFile, WithoutALineFeedTheClientEndsWithAFatalLine) {
     for (const std::string content : {"cat", ""}) {
         SCOPED_TRACE(content);
         Write(content);
-        EXPECT_EXIT(client::Game().randomTargetWord(), ::testing::ExitedWithCode(1),
+        EXPECT_EXIT(client::WordList().randomTargetWord(), ::testing::ExitedWithCode(1),
                     std::string(client::NoLineFeedInWords));
     }
 }
 
 TEST_F(WordsFile, MissingFileEndsTheClientWithAFatalLine) {
-    EXPECT_EXIT(client::Game().randomTargetWord(), ::testing::ExitedWithCode(1), "data/words.txt");
+    EXPECT_EXIT(client::WordList().randomTargetWord(), ::testing::ExitedWithCode(1), "data/words.txt");
 }
 
 }  // namespace

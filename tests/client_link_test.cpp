@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "client/game.hpp"
-#include "client/game_events.hpp"
-#include "client/server_link.hpp"
+#include "client/link/inbox.hpp"
+#include "client/shell/game.hpp"
+#include "client/link/server_link.hpp"
 #include "protocol/client.hpp"
 #include "support/fake_server.hpp"
 #include "support/log_capture.hpp"
@@ -242,41 +242,41 @@ TEST_F(Link, DialWithNoListenerGivesNoLink) {
     EXPECT_EQ(client::Dial("127.0.0.3", commands.Handler()), nullptr);
 }
 
-// The whole way in: the link posts each command as an SDL user event, and
-// the game acts on those of its current link only.
+// The whole way in: the link leaves each command in the game's inbox and
+// wakes its event loop, and the game acts on those of its current link only.
 TEST_F(Link, ReceivedCommandsReachTheGameOnlyFromItsCurrentLink) {
     ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
-    const auto queued = [] { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_USEREVENT); };
-    const auto waitQueued = [&](const int count) {
+    const auto waitWoken = [] {
         const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (queued() < count && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-        return queued() >= count;
+        const auto woken = [] { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_USEREVENT) > 0; };
+        while (!woken() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+        return woken();
     };
-    client::Game game;
-    game.state = client::GameStateWaiting;
-    game.client = DialServer(client::PostReceivedCommand);
+    client::Game game(std::make_shared<const client::TheCode>(""));
+    game.UseRenderer(nullptr);
+    client::Session& session = game.CurrentSession();
+    session.Connected(DialServer(client::Inbox::DeliverTo(game.Received())));
 
     // The start arrives while the player leaves for the menu: it is dropped,
     // and the server sees the link end.
     ASSERT_TRUE(server.Send(Cat({Text("1"), StartRecord(65)})));
-    ASSERT_TRUE(waitQueued(1));
+    ASSERT_TRUE(waitWoken());
     game.handleKeyDown(client::KeyPress{SDLK_ESCAPE, KMOD_NONE});
     game.handleInput();
-    EXPECT_EQ(game.state, client::GameStateMainMenu);
-    EXPECT_FALSE(game.startMessage);
+    EXPECT_EQ(session.State(), client::GameStateMainMenu);
+    EXPECT_EQ(session.CurrentMatch(), nullptr);
     EXPECT_TRUE(server.WaitEndOfStream());
     server.CloseConnection();
 
     // A new link's start does reach the game.
-    game.state = client::GameStateWaiting;
-    game.client = DialServer(client::PostReceivedCommand);
+    session.Connected(DialServer(client::Inbox::DeliverTo(game.Received())));
     ASSERT_TRUE(server.Send(Cat({Text("1"), StartRecord(65)})));
-    ASSERT_TRUE(waitQueued(1));
+    ASSERT_TRUE(waitWoken());
     game.handleInput();
-    EXPECT_EQ(game.state, client::GameStatePlaying);
-    EXPECT_EQ(game.startMessage, Start);
+    EXPECT_EQ(session.State(), client::GameStatePlaying);
+    ASSERT_NE(session.CurrentMatch(), nullptr);
+    EXPECT_EQ(session.CurrentMatch()->StartMessage(), Start);
 
-    client::DropQueuedCommands();
     SDL_Quit();
 }
 

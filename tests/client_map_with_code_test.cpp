@@ -12,7 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "client/game.hpp"
+#include "client/shell/game.hpp"
+#include "client/view/player_view.hpp"
+#include "support/recording_link.hpp"
 
 namespace {
 
@@ -41,8 +43,9 @@ protected:
         ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
         surface = SDL_CreateRGBSurfaceWithFormat(0, client::CanvasWidth, client::CanvasHeight, 32,
                                                  SDL_PIXELFORMAT_ARGB8888);
-        game.renderer = SDL_CreateSoftwareRenderer(surface);
-        ASSERT_NE(game.renderer, nullptr) << SDL_GetError();
+        SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+        ASSERT_NE(renderer, nullptr) << SDL_GetError();
+        game.UseRenderer(renderer);
         game.createTexts();
     }
     void TearDown() override {
@@ -51,12 +54,13 @@ protected:
     }
 
     std::vector<std::uint8_t> Pixels() {
-        SDL_RenderFlush(game.renderer);
+        SDL_RenderFlush(game.Renderer());
         const auto* bytes = static_cast<const std::uint8_t*>(surface->pixels);
         return {bytes, bytes + static_cast<std::size_t>(surface->pitch) * surface->h};
     }
 
     SDL_Surface* surface = nullptr;
+    testing_support::RecordingLink link;
     client::Game game;
 };
 
@@ -65,39 +69,38 @@ TEST_P(MapWithCodeTest, LooksLikeEveryLayerDrawnWhole) {
     const protocol::Record start =
         protocol::MessageGameStart{1, "data/player1.png", c.local.X, c.local.Y, 2, "data/player2.png", c.other.X,
                                    c.other.Y};
-    game.handleUserEvent(protocol::MsgGameStart, &start);
-    game.render();  // makes the players and the code map
-    game.camera = client::PlaceCamera(game.localPlayer->Position);
-    game.showTheCode = true;
-    if (c.targeted) game.currentTarget = game.otherPlayer.get();
+    client::Session& session = game.CurrentSession();
+    session.Connected(link.Make());
+    session.handleUserEvent(protocol::MsgGameStart, &start);
+    const client::Match& match = *session.CurrentMatch();
+    game.render();  // loads the pictures and makes the code text
+    game.handleKeyDown({SDLK_F1, KMOD_NONE});
+    if (c.targeted) game.handleKeyDown({SDLK_n, KMOD_NONE});
+    ASSERT_EQ(match.OpponentTargeted(), c.targeted);
     if (c.localFlashing) {
-        ASSERT_TRUE(game.localPlayer->StartTeleport(c.local.X, c.local.Y));
-        game.localPlayer->teleportRectW = game.localPlayer->teleportRectH = c.flashWidth;
-        game.localPlayer->teleportRect.W = game.localPlayer->teleportRect.H = static_cast<int>(c.flashWidth);
+        // A teleport in place; one slow frame grows its flash to the width.
+        ASSERT_TRUE(session.CurrentMatch()->LocalPlayer().StartTeleport(c.local.X, c.local.Y));
+        session.Update((c.flashWidth - 1) / client::FlashRate);
+        ASSERT_EQ(match.LocalPlayer().teleportRect.W, static_cast<int>(c.flashWidth));
     }
+    const client::Camera& camera = match.View();
 
-    // The whole layers, drawn from copies so the game's players are untouched.
-    client::Player other = *game.otherPlayer;
-    client::Player local = *game.localPlayer;
-    SDL_SetRenderDrawColor(game.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(game.renderer);
-    const SDL_Rect view{game.camera.X, game.camera.Y, game.camera.W, game.camera.H};
-    SDL_RenderCopy(game.renderer, game.mapTexture.get(), &view, nullptr);
-    if (c.targeted) {
-        const client::ScreenPoint at = other.ScreenPosition(game.camera);
-        SDL_SetRenderDrawBlendMode(game.renderer, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(game.renderer, 255, 0, 0, 128);
-        const SDL_Rect marker{at.X, at.Y, client::CellSize, client::CellSize};
-        SDL_RenderFillRect(game.renderer, &marker);
-    }
-    other.Draw(game.renderer, game.camera);
-    local.Draw(game.renderer, game.camera);
-    game.theCode->Draw(game.renderer, game.camera);
+    // The whole layers, drawn from the match's players in their order.
+    SDL_Renderer* renderer = game.Renderer();
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    const SDL_Rect view{camera.X, camera.Y, camera.W, camera.H};
+    SDL_RenderCopy(renderer, game.ViewOfMatch().MapPicture().get(), &view, nullptr);
+    if (c.targeted) client::DrawTargetMarker(renderer, &match.OtherPlayer(), camera);
+    const auto sprite = [&](const std::string& path) { return client::LoadSprite(renderer, path); };
+    client::DrawPlayer(renderer, match.OtherPlayer(), sprite("data/player2.png").get(), camera);
+    client::DrawPlayer(renderer, match.LocalPlayer(), sprite("data/player1.png").get(), camera);
+    game.ViewOfMatch().Code().Draw(renderer, camera);
     const std::vector<std::uint8_t> layered = Pixels();
 
     game.render();
     const std::vector<std::uint8_t> composed = Pixels();
-    ASSERT_TRUE(game.mapWithCode.Composed()) << "the frame was drawn in whole layers";
+    ASSERT_TRUE(game.ViewOfMatch().Composition().Composed()) << "the frame was drawn in whole layers";
 
     ASSERT_EQ(composed.size(), layered.size());
     std::size_t differing = 0;

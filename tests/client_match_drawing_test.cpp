@@ -7,8 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "client/game.hpp"
-#include "client/player.hpp"
+#include "client/core/player.hpp"
+#include "client/shell/game.hpp"
+#include "client/view/player_view.hpp"
 #include "support/game_canvas.hpp"
 
 namespace {
@@ -36,31 +37,36 @@ constexpr Camera TopOfMap{0, 0, client::CanvasWidth, client::CanvasHeight};
 
 class MatchDrawing : public GameCanvas {
 protected:
+    void Press(const SDL_Keycode key) { game.handleKeyDown(KeyPress{key, KMOD_NONE}); }
+
     void Clear(const Rgb& colour) {
-        SDL_SetRenderDrawColor(game.renderer, static_cast<Uint8>(colour.R), static_cast<Uint8>(colour.G),
+        SDL_SetRenderDrawColor(game.Renderer(), static_cast<Uint8>(colour.R), static_cast<Uint8>(colour.G),
                                static_cast<Uint8>(colour.B), 255);
-        SDL_RenderClear(game.renderer);
+        SDL_RenderClear(game.Renderer());
     }
 
+    // A player without a sprite, its flash placed as the match's update
+    // places it.
     void Draw(Player& player, const Camera& camera = TopOfMap) {
-        player.Draw(game.renderer, camera);
-        SDL_RenderFlush(game.renderer);
+        player.PlaceFlash(camera);
+        client::DrawPlayer(game.Renderer(), player, nullptr, camera);
+        SDL_RenderFlush(game.Renderer());
     }
 
     // What the renderer makes of `colour` at opacity `alpha`, blended over
     // the canvas at a spot where nothing else is drawn.
     Rgb BlendedFill(const Rgb& colour, const int alpha, const SDL_Rect& spare) {
-        SDL_SetRenderDrawBlendMode(game.renderer, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(game.renderer, static_cast<Uint8>(colour.R), static_cast<Uint8>(colour.G),
+        SDL_SetRenderDrawBlendMode(game.Renderer(), SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(game.Renderer(), static_cast<Uint8>(colour.R), static_cast<Uint8>(colour.G),
                                static_cast<Uint8>(colour.B), static_cast<Uint8>(alpha));
-        SDL_RenderFillRect(game.renderer, &spare);
-        SDL_RenderFlush(game.renderer);
+        SDL_RenderFillRect(game.Renderer(), &spare);
+        SDL_RenderFlush(game.Renderer());
         return Pixel(spare.x, spare.y);
     }
 
     // A 64×64 sprite whose left half is `colour` and right half transparent.
-    client::SpriteTexture LeftHalfSprite(const Rgb& colour) {
-        return SolidTexture(game.renderer, client::CellSize, client::CellSize, colour, SDL_Rect{0, 0, 32, 64});
+    client::Texture LeftHalfSprite(const Rgb& colour) {
+        return SolidTexture(game.Renderer(), client::CellSize, client::CellSize, colour, SDL_Rect{0, 0, 32, 64});
     }
 };
 
@@ -153,10 +159,9 @@ TEST_F(MatchDrawing, TargetMarkerIsHalfRedBeneathTheTargetsSprite) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        game.localPlayer.reset();
-        game.otherPlayer.reset();
-        StartMatch(c.local, c.target, nullptr, LeftHalfSprite(Blue));
-        game.setTarget(game.otherPlayer.get());
+        StartMatch(c.local, c.target, {}, LeftHalfSprite(Blue));
+        Press(SDLK_n);
+        ASSERT_TRUE(Core().OpponentTargeted());
         Render();
 
         const int x = c.corner.X;
@@ -171,19 +176,18 @@ TEST_F(MatchDrawing, TargetMarkerIsHalfRedBeneathTheTargetsSprite) {
         EXPECT_EQ(Pixel(x + 48, y - 1), MapGrey);
         EXPECT_EQ(Pixel(x + 48, y + 64), MapGrey);
 
-        game.otherPlayer->alive = false;  // a dead target has no marker
+        Core().OtherPlayer().alive = false;  // a dead target has no marker
         Render();
         EXPECT_EQ(Pixel(x + 48, y + 32), MapGrey);
-        game.setTarget(nullptr);
     }
 }
 
 TEST_F(MatchDrawing, InsertModeBarShowsTheQueueAboveTheTypedText) {
     StartMatch({640, 320}, {320, 320});
-    game.setTarget(game.otherPlayer.get());
-    for (const SDL_Keycode key : {SDLK_i, SDLK_q, SDLK_z}) game.handleKeyDown(KeyPress{key, KMOD_NONE});
-    ASSERT_EQ(game.mode, client::GameModeInsert);
-    ASSERT_EQ(game.currentWord, "qz");
+    for (const SDL_Keycode key : {SDLK_n, SDLK_i, SDLK_q, SDLK_z}) Press(key);
+    ASSERT_TRUE(Core().OpponentTargeted());
+    ASSERT_EQ(Core().Mode(), client::GameModeInsert);
+    ASSERT_EQ(Core().Attack().CurrentWord(), "qz");
     Render();
 
     EXPECT_EQ(Pixel(640, 679), MapGrey);
@@ -191,18 +195,37 @@ TEST_F(MatchDrawing, InsertModeBarShowsTheQueueAboveTheTypedText) {
         EXPECT_EQ(Pixel(x, y), Black) << "(" << x << ", " << y << ") in the bar";
     }
     std::string queue;
-    for (const std::string& word : game.currentTargetWords) queue += (queue.empty() ? "" : " ") + word;
-    ASSERT_EQ(game.currentTargetWords.size(), client::QueuedWords);
-    const auto typedText = RenderText(game.insertModeFont, "qz_");
-    const auto queueText = RenderText(game.insertModeFont, queue);
+    for (const std::string& word : Core().Attack().CurrentTargetWords()) queue += (queue.empty() ? "" : " ") + word;
+    ASSERT_EQ(Core().Attack().CurrentTargetWords().size(), client::QueuedWords);
+    const auto typedText = RenderText(game.GameFonts().insertModeFont.get(), "qz_");
+    const auto queueText = RenderText(game.GameFonts().insertModeFont.get(), queue);
     ASSERT_LE(typedText->h + queueText->h, 40) << "both lines fit the bar";
     EXPECT_TRUE(ShowsText(typedText.get(), 0, 720 - typedText->h));
     EXPECT_TRUE(ShowsText(queueText.get(), 0, 720 - typedText->h - queueText->h)) << queue;
 
     // Back in normal mode the bar is gone.
-    game.handleKeyDown(KeyPress{SDLK_ESCAPE, KMOD_NONE});
+    Press(SDLK_ESCAPE);
     Render();
     EXPECT_EQ(Pixel(640, 700), MapGrey);
+}
+
+TEST_F(MatchDrawing, EachMatchLoadsItsPlayersPicturesOnce) {
+    std::vector<std::string> loaded;
+    game.ViewOfMatch().UseSpriteLoader([&](const std::string& path) {
+        loaded.push_back(path);
+        return client::Texture{};
+    });
+    game.CurrentSession().Connected(link.Make());
+    for (const auto& [mine, theirs] : {std::pair{"data/player2.png", "data/player1.png"},
+                                       std::pair{"data/player1.png", "data/player2.png"}}) {
+        const protocol::Record start = protocol::MessageGameStart{1, mine, 96, 96, 2, theirs, 160, 96};
+        game.CurrentSession().handleUserEvent(protocol::MsgGameStart, &start);
+        Render();
+        Render();
+        game.CurrentSession().Connected(link.Make());
+    }
+    EXPECT_EQ(loaded, (std::vector<std::string>{"data/player2.png", "data/player1.png", "data/player1.png",
+                                                "data/player2.png"}));
 }
 
 // Bottom to top: map picture, target marker, opponent, local player, code
@@ -210,20 +233,22 @@ TEST_F(MatchDrawing, InsertModeBarShowsTheQueueAboveTheTypedText) {
 TEST_F(MatchDrawing, LayersCoverOneAnotherInOrder) {
     // The local player pinned at (608, 328) by a camera at Y 32; the
     // opponent at (592, 296), half covered by it.
-    StartMatch({640, 360}, {624, 360}, SolidTexture(game.renderer, 64, 64, Magenta), LeftHalfSprite(Blue));
-    ASSERT_EQ(game.camera.Y, 32);
-    ASSERT_EQ(game.localPlayer->ScreenPosition(game.camera), (client::ScreenPoint{608, 328}));
-    ASSERT_EQ(game.otherPlayer->ScreenPosition(game.camera), (client::ScreenPoint{592, 296}));
-    game.setTarget(game.otherPlayer.get());
+    StartMatch({640, 360}, {624, 360}, SolidTexture(game.Renderer(), 64, 64, Magenta), LeftHalfSprite(Blue));
+    const Camera& camera = Core().View();
+    ASSERT_EQ(camera.Y, 32);
+    ASSERT_EQ(Core().LocalPlayer().ScreenPosition(camera), (client::ScreenPoint{608, 328}));
+    ASSERT_EQ(Core().OtherPlayer().ScreenPosition(camera), (client::ScreenPoint{592, 296}));
+    Render();  // the code text is made for the match's first frame
 
     // Code lines of solid colour: line 6 drawn at y 368 across the local
     // player, line 10 at y 624 down into the insert-mode bar.
-    ASSERT_EQ(client::TheCode::YOffset(game.camera), 16);
-    game.theCode->textures.resize(11);
-    game.theCode->textures[6] = {SolidTexture(game.renderer, 1280, 8, Cyan), 1280, 8};
-    game.theCode->textures[10] = {SolidTexture(game.renderer, 1280, 64, Cyan), 1280, 64};
-    game.showTheCode = true;
-    game.mode = client::GameModeInsert;
+    ASSERT_EQ(client::CodeText::YOffset(camera), 16);
+    game.ViewOfMatch().Code().ReplaceLine(6, SolidTexture(game.Renderer(), 1280, 8, Cyan));
+    game.ViewOfMatch().Code().ReplaceLine(10, SolidTexture(game.Renderer(), 1280, 64, Cyan));
+    for (const SDL_Keycode key : {SDLK_F1, SDLK_n, SDLK_i}) Press(key);
+    ASSERT_TRUE(Core().ShowTheCode());
+    ASSERT_TRUE(Core().OpponentTargeted());
+    ASSERT_EQ(Core().Mode(), client::GameModeInsert);
     Render();
 
     EXPECT_EQ(Pixel(580, 310), MapGrey) << "map";
@@ -236,8 +261,8 @@ TEST_F(MatchDrawing, LayersCoverOneAnotherInOrder) {
 
     // The end text over everything: some of its solid white lands on the
     // local player.
-    game.showEndScreen = true;
-    game.localPlayerWon = true;
+    game.CurrentSession().handleUserEvent(protocol::MsgOpponentLeft, nullptr);
+    ASSERT_TRUE(Core().LocalPlayerWon());
     Render();
     bool whiteOnPlayer = false;
     for (int y = 328; y < 392 && !whiteOnPlayer; ++y) {

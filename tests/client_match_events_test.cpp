@@ -51,47 +51,39 @@ void Deliver(ClientMatch& match, const Event& event) {
     }
 }
 
-TEST(MatchStart, StartRecordEntersPlayAndMakesThePlayersOnTheNextFrame) {
-    for (const client::GameState from : {client::GameStateWaiting, client::GameStateMainMenu}) {
-        SCOPED_TRACE(from);
-        client::Game game;
-        game.state = from;
+TEST(MatchStart, StartRecordEntersPlayAndMakesThePlayers) {
+    for (const bool connected : {true, false}) {
+        SCOPED_TRACE(connected ? "waiting" : "on the menu");
+        testing_support::RecordingLink link;
+        client::Session session(std::make_shared<const client::TheCode>(""));
+        if (connected) session.Connected(link.Make());
         const MessageGameStart start{7, "data/player2.png", 1184, 1248, 8, "data/player1.png", 32, 32};
         const Record record = start;
         testing_support::LogCapture log;
-        game.handleUserEvent(protocol::MsgGameStart, &record);
+        session.handleUserEvent(protocol::MsgGameStart, &record);
         EXPECT_THAT(log.Messages(), ElementsAre(std::string(client::StartGameLine)));
-        EXPECT_EQ(game.state, client::GameStatePlaying);
-        EXPECT_EQ(game.startMessage, start);
-        EXPECT_EQ(game.localPlayer, nullptr);
-
-        std::vector<std::string> sprites;
-        game.createMissingPlayers([&](const std::string& path) {
-            sprites.push_back(path);
-            return client::SpriteTexture();
-        });
-        EXPECT_THAT(sprites, ElementsAre("data/player2.png", "data/player1.png"));
-        ASSERT_NE(game.localPlayer, nullptr);
-        ASSERT_NE(game.otherPlayer, nullptr);
-        EXPECT_TRUE(game.localPlayer->me);
-        EXPECT_FALSE(game.otherPlayer->me);
-        EXPECT_EQ(game.localPlayer->Position, (Position{1184, 1248}));
-        EXPECT_EQ(game.localPlayer->StartPosition, (Position{1184, 1248}));
-        EXPECT_EQ(game.otherPlayer->Position, (Position{32, 32}));
-
-        game.updatePlayers(16);
-        EXPECT_EQ(game.camera, (client::Camera{0, 560, 1280, 720}));
+        EXPECT_EQ(session.State(), client::GameStatePlaying);
+        ASSERT_NE(session.CurrentMatch(), nullptr);
+        const client::Match& match = *session.CurrentMatch();
+        EXPECT_EQ(match.StartMessage(), start);
+        EXPECT_TRUE(match.LocalPlayer().me);
+        EXPECT_FALSE(match.OtherPlayer().me);
+        EXPECT_EQ(match.LocalPlayer().Position, (Position{1184, 1248}));
+        EXPECT_EQ(match.LocalPlayer().StartPosition, (Position{1184, 1248}));
+        EXPECT_EQ(match.OtherPlayer().Position, (Position{32, 32}));
+        EXPECT_EQ(match.View(), (client::Camera{0, 560, 1280, 720}));
     }
 }
 
 TEST(MatchStart, StartWithoutItsRecordIsIgnored) {
-    client::Game game;
-    game.state = client::GameStateWaiting;
-    game.handleUserEvent(protocol::MsgGameStart, nullptr);
+    testing_support::RecordingLink link;
+    client::Session session(std::make_shared<const client::TheCode>(""));
+    session.Connected(link.Make());
+    session.handleUserEvent(protocol::MsgGameStart, nullptr);
     const Record wrong = MessagePlayerDamage{5};
-    game.handleUserEvent(protocol::MsgGameStart, &wrong);
-    EXPECT_EQ(game.state, client::GameStateWaiting);
-    EXPECT_FALSE(game.startMessage.has_value());
+    session.handleUserEvent(protocol::MsgGameStart, &wrong);
+    EXPECT_EQ(session.State(), client::GameStateWaiting);
+    EXPECT_EQ(session.CurrentMatch(), nullptr);
 }
 
 TEST(OpponentMoves, StartTheCopysTeleportAndAlwaysDropTheTarget) {
@@ -129,9 +121,9 @@ TEST(OpponentMoves, StartTheCopysTeleportAndAlwaysDropTheTarget) {
         c.prepare(match);
         const Position before = match.Opponent().Position;
         Deliver(match, c.event);
-        EXPECT_EQ(match.game.currentTarget, nullptr);
-        EXPECT_EQ(match.game.mode, client::GameModeNormal);
-        EXPECT_EQ(match.game.currentWord, "");
+        EXPECT_EQ(match.Core().Attack().CurrentTarget(), nullptr);
+        EXPECT_EQ(match.Core().Mode(), client::GameModeNormal);
+        EXPECT_EQ(match.Core().Attack().CurrentWord(), "");
         EXPECT_TRUE(match.sent.empty());
         EXPECT_EQ(match.Opponent().Position, before) << "a move is a teleport, never instant";
         EXPECT_EQ(match.Opponent().teleporting, c.to.has_value());
@@ -146,14 +138,14 @@ TEST(OpponentMoves, StepsAreIgnoredOutsideThePlayingState) {
         SCOPED_TRACE(protocol::CommandText(code));
         ClientMatch match;
         match.Press(SDLK_n);
-        match.game.state = client::GameStateWaiting;
+        match.session.leaveToMenu();  // the match stays as it was left
         match.Receive(code);
         EXPECT_FALSE(match.Opponent().teleporting);
-        EXPECT_NE(match.game.currentTarget, nullptr) << "ignored completely";
+        EXPECT_NE(match.Core().Attack().CurrentTarget(), nullptr) << "ignored completely";
     }
     // An absolute teleport acts in every state.
     ClientMatch match;
-    match.game.state = client::GameStateWaiting;
+    match.session.leaveToMenu();
     match.Receive(protocol::MsgTeleport, MessagePlayerTeleport{64, 128});
     EXPECT_TRUE(match.Opponent().teleporting);
 }
@@ -177,7 +169,7 @@ TEST(OpponentRespawn, PlacesTheCopyAtOnce) {
     EXPECT_EQ(copy.Position, (Position{-500, 1e30F}));
     match.Frames(3, 16);
     match.Press(SDLK_n);
-    EXPECT_EQ(match.game.currentTarget, nullptr);
+    EXPECT_EQ(match.Core().Attack().CurrentTarget(), nullptr);
 }
 
 TEST(OpponentDeath, CountsTheKillAndKillsTheCopy) {
@@ -186,8 +178,8 @@ TEST(OpponentDeath, CountsTheKillAndKillsTheCopy) {
     match.Attack();
     match.Receive(protocol::MsgKilled);
     EXPECT_EQ(match.Me().Kills, 4u);
-    EXPECT_EQ(match.game.currentTarget, nullptr);
-    EXPECT_EQ(match.game.mode, client::GameModeNormal);
+    EXPECT_EQ(match.Core().Attack().CurrentTarget(), nullptr);
+    EXPECT_EQ(match.Core().Mode(), client::GameModeNormal);
     const client::Player& copy = match.Opponent();
     EXPECT_FALSE(copy.alive);
     EXPECT_TRUE(copy.dying);
@@ -196,7 +188,7 @@ TEST(OpponentDeath, CountsTheKillAndKillsTheCopy) {
     EXPECT_EQ(copy.teleportRectH, 1);
     EXPECT_EQ(copy.teleportAlpha, 255);
     EXPECT_EQ(copy.respawnTime, 1000);
-    EXPECT_FALSE(match.game.showEndScreen);
+    EXPECT_FALSE(match.Core().ShowEndScreen());
     EXPECT_TRUE(match.sent.empty());
 
     match.Frames(200, 16);
@@ -207,13 +199,13 @@ TEST(OpponentDeath, CountsTheKillAndKillsTheCopy) {
 TEST(OpponentDeath, TenthKillWinsAndSendsTheGameEndOnce) {
     ClientMatch match;
     match.Me().Kills = 9;
-    match.game.showTheCode = true;
+    match.Press(SDLK_F1);
     match.Receive(protocol::MsgKilled);
     EXPECT_EQ(match.Me().Kills, 10u);
     EXPECT_EQ(match.sent, std::vector{Sent(protocol::MsgGameEnd)});
-    EXPECT_TRUE(match.game.showEndScreen);
-    EXPECT_TRUE(match.game.localPlayerWon);
-    EXPECT_FALSE(match.game.showTheCode);
+    EXPECT_TRUE(match.Core().ShowEndScreen());
+    EXPECT_TRUE(match.Core().LocalPlayerWon());
+    EXPECT_FALSE(match.Core().ShowTheCode());
 
     match.Receive(protocol::MsgKilled);
     EXPECT_EQ(match.Me().Kills, 10u);
@@ -221,13 +213,14 @@ TEST(OpponentDeath, TenthKillWinsAndSendsTheGameEndOnce) {
 }
 
 TEST(OpponentDeath, TenthKillWithoutALinkStillWins) {
-    ClientMatch match;
-    match.Me().Kills = 9;
-    match.game.client = nullptr;
-    match.Receive(protocol::MsgKilled);
-    EXPECT_TRUE(match.game.showEndScreen);
-    EXPECT_TRUE(match.game.localPlayerWon);
-    EXPECT_TRUE(match.sent.empty());
+    client::Session session(std::make_shared<const client::TheCode>(""));
+    const Record start = DefaultStart();
+    session.handleUserEvent(protocol::MsgGameStart, &start);  // straight from the menu: no link
+    session.CurrentMatch()->LocalPlayer().Kills = 9;
+    session.handleUserEvent(protocol::MsgKilled, nullptr);
+    const client::Match& match = *session.CurrentMatch();
+    EXPECT_TRUE(match.ShowEndScreen());
+    EXPECT_TRUE(match.LocalPlayerWon());
 }
 
 TEST(MatchEnd, GameEndLosesAndOpponentLeftWins) {
@@ -244,13 +237,14 @@ TEST(MatchEnd, GameEndLosesAndOpponentLeftWins) {
         SCOPED_TRACE(c.name);
         ClientMatch match;
         match.Me().Kills = 7;  // more than the opponent has: the end screen does not care
-        match.game.showTheCode = true;
+        match.Press(SDLK_F1);
+        ASSERT_TRUE(match.Core().ShowTheCode());
         testing_support::LogCapture log;
         match.Receive(c.code);
         EXPECT_EQ(log.Messages(), c.log);
-        EXPECT_TRUE(match.game.showEndScreen);
-        EXPECT_EQ(match.game.localPlayerWon, c.won);
-        EXPECT_FALSE(match.game.showTheCode);
+        EXPECT_TRUE(match.Core().ShowEndScreen());
+        EXPECT_EQ(match.Core().LocalPlayerWon(), c.won);
+        EXPECT_FALSE(match.Core().ShowTheCode());
         EXPECT_TRUE(match.sent.empty());
     }
 }
@@ -271,19 +265,19 @@ TEST(MatchEnd, EveryEventIsIgnoredWhileTheEndScreenShows) {
         match.Me().Kills = 4;
         match.Attack();
         match.Receive(ending);
-        const bool won = match.game.localPlayerWon;
+        const bool won = match.Core().LocalPlayerWon();
         for (const Event& event : events) {
             SCOPED_TRACE(protocol::CommandText(event.code));
             Deliver(match, event);
-            EXPECT_TRUE(match.game.showEndScreen);
-            EXPECT_EQ(match.game.localPlayerWon, won);
-            EXPECT_EQ(match.game.state, client::GameStatePlaying);
-            EXPECT_EQ(match.game.startMessage, DefaultStart());
+            EXPECT_TRUE(match.Core().ShowEndScreen());
+            EXPECT_EQ(match.Core().LocalPlayerWon(), won);
+            EXPECT_EQ(match.session.State(), client::GameStatePlaying);
+            EXPECT_EQ(match.Core().StartMessage(), DefaultStart());
             EXPECT_EQ(match.Me().Kills, 4u);
             EXPECT_EQ(match.Me().health, 100);
             EXPECT_FALSE(match.Opponent().teleporting);
             EXPECT_EQ(match.Opponent().Position, OpponentStart);
-            EXPECT_EQ(match.game.currentTarget, match.game.otherPlayer.get());
+            EXPECT_EQ(match.Core().Attack().CurrentTarget(), &match.Opponent());
             EXPECT_TRUE(match.sent.empty());
         }
     }
@@ -311,7 +305,7 @@ TEST(LocalDamage, HurtsAndKillsTheLocalPlayer) {
         EXPECT_EQ(match.Me().health, c.health);
         EXPECT_EQ(match.Me().alive, !c.dies);
         EXPECT_EQ(match.sent, c.dies ? std::vector{Sent(protocol::MsgKilled)} : std::vector<SentCommand>{});
-        EXPECT_EQ(match.game.currentTarget == nullptr, c.dies) << "only a death drops the target";
+        EXPECT_EQ(match.Core().Attack().CurrentTarget() == nullptr, c.dies) << "only a death drops the target";
         match.Frames(70, 16);
         EXPECT_TRUE(match.Me().alive);
     }
@@ -333,16 +327,16 @@ TEST(IgnoredEvents, UnknownCodesAndMismatchedRecords) {
         ClientMatch match;
         match.Attack();
         Deliver(match, event);
-        EXPECT_EQ(match.game.currentTarget, match.game.otherPlayer.get());
+        EXPECT_EQ(match.Core().Attack().CurrentTarget(), &match.Opponent());
         EXPECT_EQ(match.Me().health, 100);
         EXPECT_FALSE(match.Opponent().teleporting);
         EXPECT_EQ(match.Opponent().Position, OpponentStart);
-        EXPECT_FALSE(match.game.showEndScreen);
+        EXPECT_FALSE(match.Core().ShowEndScreen());
         EXPECT_TRUE(match.sent.empty());
     }
 }
 
-TEST(IgnoredEvents, BeforeThePlayersExist) {
+TEST(IgnoredEvents, BeforeTheMatchStarts) {
     const Event events[] = {
         {protocol::MsgDamage, MessagePlayerDamage{100}},
         {protocol::MsgKilled, {}},
@@ -352,18 +346,20 @@ TEST(IgnoredEvents, BeforeThePlayersExist) {
         {protocol::MsgMoveDown, {}},
     };
     ClientMatch match;
-    match.game.state = client::GameStateWaiting;
-    match.Receive(protocol::MsgGameStart, DefaultStart());
-    ASSERT_EQ(match.game.localPlayer, nullptr);
+    match.Connect();  // a new link, waiting for its match
+    ASSERT_EQ(match.session.CurrentMatch(), nullptr);
     for (const Event& event : events) Deliver(match, event);
-    // Keys before the local player exists do nothing either.
-    for (const SDL_Keycode key : {SDLK_l, SDLK_0, SDLK_n, SDLK_F12, SDLK_i, SDLK_ESCAPE}) {
+    // Keys before the match starts do nothing either (but Escape, which leaves).
+    for (const SDL_Keycode key : {SDLK_l, SDLK_0, SDLK_n, SDLK_F12, SDLK_i}) {
         match.Press(key);
         match.Release(key);
     }
     EXPECT_TRUE(match.sent.empty());
-    EXPECT_EQ(match.game.mode, client::GameModeNormal);
-    EXPECT_EQ(match.game.state, client::GameStatePlaying);
+    EXPECT_EQ(match.session.State(), client::GameStateWaiting);
+
+    match.Receive(protocol::MsgGameStart, DefaultStart());
+    EXPECT_EQ(match.Core().Mode(), client::GameModeNormal);
+    EXPECT_EQ(match.session.State(), client::GameStatePlaying);
     match.Frame(16);
     EXPECT_EQ(match.Me().Kills, 0u);
     EXPECT_EQ(match.Me().health, 100);
@@ -373,31 +369,32 @@ TEST(IgnoredEvents, BeforeThePlayersExist) {
 }
 
 TEST(SecondMatch, StartsAfresh) {
+  // A count and a first g cannot both wait: each clears the other.
+  for (const SDL_Keycode pending : {SDLK_4, SDLK_g}) {
+    SCOPED_TRACE(pending == SDLK_g ? "g pending" : "count pending");
     ClientMatch match;
     match.Me().Kills = 3;
     match.Press(SDLK_l);
-    match.Press(SDLK_4);
-    match.game.gKeyPressed = true;
+    match.Press(pending);
     match.Attack();
     match.Press(SDLK_c);
     match.Receive(protocol::MsgGameEnd);
-    match.game.leaveToMenu();
+    match.session.leaveToMenu();
     EXPECT_EQ(match.closes, 1);
 
     match.Connect();
-    match.game.state = client::GameStateWaiting;
     MessageGameStart second{3, "data/player2.png", 1184, 1248, 4, "data/player1.png", 96, 32};
     match.Receive(protocol::MsgGameStart, second);
-    client::Game& game = match.game;
-    EXPECT_EQ(game.state, client::GameStatePlaying);
-    EXPECT_FALSE(game.showEndScreen);
-    EXPECT_FALSE(game.localPlayerWon);
-    EXPECT_EQ(game.currentTarget, nullptr);
-    EXPECT_TRUE(game.currentTargetWords.empty());
-    EXPECT_EQ(game.currentWord, "");
-    EXPECT_EQ(game.nKeyPressed, "");
-    EXPECT_FALSE(game.gKeyPressed);
-    EXPECT_EQ(game.mode, client::GameModeNormal);
+    const client::Match& game = match.Core();
+    EXPECT_EQ(match.session.State(), client::GameStatePlaying);
+    EXPECT_FALSE(game.ShowEndScreen());
+    EXPECT_FALSE(game.LocalPlayerWon());
+    EXPECT_EQ(game.Attack().CurrentTarget(), nullptr);
+    EXPECT_TRUE(game.Attack().CurrentTargetWords().empty());
+    EXPECT_EQ(game.Attack().CurrentWord(), "");
+    EXPECT_EQ(game.Keys().Count(), "");
+    EXPECT_FALSE(game.Keys().PendingG());
+    EXPECT_EQ(game.Mode(), client::GameModeNormal);
 
     match.Frame(0);
     match.Frame(0);
@@ -407,11 +404,12 @@ TEST(SecondMatch, StartsAfresh) {
     EXPECT_FALSE(match.Me().teleporting);
     EXPECT_FALSE(match.Me().Direction.Right);
     EXPECT_EQ(match.Opponent().Position, (Position{96, 32}));
-    EXPECT_EQ(game.camera.Y, 560);
+    EXPECT_EQ(game.View().Y, 560);
 
     match.TakeSent();
     match.Press(SDLK_k);
     EXPECT_EQ(match.sent, std::vector{Sent(protocol::MsgMoveUp)}) << "the new link carries the new match";
+  }
 }
 
 TEST(HostileValues, NeverUndefinedBehaviour) {
@@ -456,12 +454,12 @@ TEST(HostileValues, NeverUndefinedBehaviour) {
             match.Frames(5, 300);
             client::Player* const players[] = {&match.Me(), &match.Opponent()};
             for (client::Player* player : players) {
-                (void)player->ScreenPosition(match.game.camera);
+                (void)player->ScreenPosition(match.Core().View());
                 (void)player->HealthBarWidth();
             }
-            EXPECT_EQ(match.game.camera.X, 0);
-            EXPECT_GE(match.game.camera.Y, 0);
-            EXPECT_LE(match.game.camera.Y, 560);
+            EXPECT_EQ(match.Core().View().X, 0);
+            EXPECT_GE(match.Core().View().Y, 0);
+            EXPECT_LE(match.Core().View().Y, 560);
         }
     }
 }

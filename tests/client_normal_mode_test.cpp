@@ -85,8 +85,8 @@ TEST(NormalModeMotions, CountsAndPendingG) {
         ClientMatch match;
         for (const KeyPress& key : c.keys) match.Press(key.sym, key.mod);
         EXPECT_EQ(match.sent, c.sent);
-        EXPECT_EQ(match.game.nKeyPressed, c.count);
-        EXPECT_EQ(match.game.gKeyPressed, c.gPending);
+        EXPECT_EQ(match.Core().Keys().Count(), c.count);
+        EXPECT_EQ(match.Core().Keys().PendingG(), c.gPending);
         if (!c.sent.empty()) {
             const auto& to = std::get<MessagePlayerTeleport>(*c.sent.front().Record);
             EXPECT_EQ(match.Me().TeleportPosition, (Position{to.X, to.Y}));
@@ -108,8 +108,8 @@ TEST(NormalModeMotions, TopMiddleAndBottomOfTheView) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "camera Y " << c.cameraY << ", key " << static_cast<char>(c.key));
-        ClientMatch match;
-        match.game.camera = {0, c.cameraY, 1280, 720};
+        ClientMatch match(StartAt(X, static_cast<float>(c.cameraY + 328)));  // the view follows the player
+        ASSERT_EQ(match.Core().View().Y, c.cameraY);
         match.Press(c.key, KMOD_RSHIFT);
         EXPECT_EQ(match.sent, std::vector{TeleportTo(X, c.y)});
     }
@@ -121,11 +121,11 @@ TEST(NormalModeMotions, SentEvenWhenTheTeleportCannotStart) {
         ClientMatch match;
         match.Press(SDLK_F12);
         match.Press(SDLK_n);
-        ASSERT_NE(match.game.currentTarget, nullptr);
+        ASSERT_NE(match.Core().Attack().CurrentTarget(), nullptr);
         match.TakeSent();
         match.Press(SDLK_0);
         EXPECT_EQ(match.sent, std::vector{TeleportTo(0, 0)});
-        EXPECT_EQ(match.game.currentTarget, nullptr);
+        EXPECT_EQ(match.Core().Attack().CurrentTarget(), nullptr);
         EXPECT_EQ(match.Me().Position, (Position{X, Y}));
     }
     {
@@ -139,8 +139,8 @@ TEST(NormalModeMotions, SentEvenWhenTheTeleportCannotStart) {
     }
     {
         SCOPED_TRACE("a word beyond the right edge of the map");
-        ClientMatch match;
-        match.game.theCode = std::make_unique<client::TheCode>("\n\n\n\n\n" + std::string(40, 'a') + " bcd\n");
+        const std::string code = "\n\n\n\n\n" + std::string(40, 'a') + " bcd\n";
+        ClientMatch match(DefaultStart(), code);
         match.Press(SDLK_w);
         EXPECT_EQ(match.sent, std::vector{TeleportTo(0, 0)});
         EXPECT_FALSE(match.Me().teleporting);
@@ -152,7 +152,7 @@ TEST(NormalModeMotions, SentEvenWhenTheTeleportCannotStart) {
         match.Press(SDLK_w);
         EXPECT_EQ(match.sent, std::vector{TeleportTo(592, Y)});
         EXPECT_TRUE(match.Me().teleporting);
-        EXPECT_EQ(match.game.currentTarget, nullptr);
+        EXPECT_EQ(match.Core().Attack().CurrentTarget(), nullptr);
     }
 }
 
@@ -201,7 +201,7 @@ TEST(NormalModeSteps, EachKeyStepsOneCell) {
         EXPECT_EQ(match.sent, std::vector{Sent(c.command)});
         EXPECT_EQ(match.Me().TeleportPosition, c.to);
         EXPECT_TRUE(match.Me().Direction.*c.latch);
-        EXPECT_EQ(match.game.currentTarget, nullptr) << "a step drops the target";
+        EXPECT_EQ(match.Core().Attack().CurrentTarget(), nullptr) << "a step drops the target";
         match.FinishTeleport();
         EXPECT_EQ(match.Me().Position, c.to);
     }
@@ -245,7 +245,7 @@ TEST(NormalModeSteps, RefusedStepLatchesSendsNothingAndKeepsTheTarget) {
         EXPECT_TRUE(match.sent.empty());
         EXPECT_TRUE(match.Me().Direction.Left);
         EXPECT_FALSE(match.Me().teleporting);
-        EXPECT_NE(match.game.currentTarget, nullptr);
+        EXPECT_NE(match.Core().Attack().CurrentTarget(), nullptr);
     }
     {
         SCOPED_TRACE("dead");
@@ -276,7 +276,7 @@ TEST(NormalModeSteps, ReleasesCountInInsertModeButNotOutsideTheMatch) {
     match.Press(SDLK_ESCAPE);
     match.FinishTeleport();
     match.Press(SDLK_UP);
-    match.game.state = client::GameStateMainMenu;
+    match.session.leaveToMenu();
     match.Release(SDLK_UP);
     EXPECT_TRUE(match.Me().Direction.Up);
 }
@@ -303,7 +303,7 @@ TEST(NormalModeTargeting, OnlyALivingOpponentStrictlyInsideTheView) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ClientMatch match;
-        ASSERT_EQ(match.game.camera, (client::Camera{0, 24, 1280, 720}));
+        ASSERT_EQ(match.Core().View(), (client::Camera{0, 24, 1280, 720}));
         match.Press(SDLK_n);
         match.Press(SDLK_i);
         match.Press(SDLK_c);
@@ -314,9 +314,9 @@ TEST(NormalModeTargeting, OnlyALivingOpponentStrictlyInsideTheView) {
         match.Press(SDLK_n);
         EXPECT_THAT(log.Messages(),
                     testing::ElementsAre(std::string(c.targeted ? client::TargetedLine : client::NoTargetLine)));
-        EXPECT_EQ(match.game.currentTarget, c.targeted ? match.game.otherPlayer.get() : nullptr);
-        EXPECT_EQ(match.game.currentTargetWords.size(), c.targeted ? 5u : 0u);
-        EXPECT_EQ(match.game.currentWord, "");
+        EXPECT_EQ(match.Core().Attack().CurrentTarget(), c.targeted ? &match.Opponent() : nullptr);
+        EXPECT_EQ(match.Core().Attack().CurrentTargetWords().size(), c.targeted ? 5u : 0u);
+        EXPECT_EQ(match.Core().Attack().CurrentWord(), "");
         EXPECT_TRUE(match.sent.empty());
     }
 }
@@ -325,11 +325,11 @@ TEST(NormalModeKeys, InsertModeWithOrWithoutATarget) {
     for (const SDL_Keycode key : {SDLK_i, SDLK_INSERT}) {
         ClientMatch match;
         match.Press(key);
-        EXPECT_EQ(match.game.mode, client::GameModeInsert);
-        EXPECT_EQ(match.game.currentTarget, nullptr);
+        EXPECT_EQ(match.Core().Mode(), client::GameModeInsert);
+        EXPECT_EQ(match.Core().Attack().CurrentTarget(), nullptr);
         match.Press(SDLK_ESCAPE);
-        EXPECT_EQ(match.game.mode, client::GameModeNormal);
-        EXPECT_EQ(match.game.state, client::GameStatePlaying);
+        EXPECT_EQ(match.Core().Mode(), client::GameModeNormal);
+        EXPECT_EQ(match.session.State(), client::GameStatePlaying);
     }
 }
 
@@ -338,22 +338,22 @@ TEST(NormalModeKeys, EscapeLeavesToTheMenuAndClosesTheLink) {
     match.Press(SDLK_7);
     match.Press(SDLK_n);
     match.Press(SDLK_ESCAPE);
-    EXPECT_EQ(match.game.state, client::GameStateMainMenu);
+    EXPECT_EQ(match.session.State(), client::GameStateMainMenu);
     EXPECT_EQ(match.closes, 1);
-    EXPECT_EQ(match.game.client, nullptr);
+    EXPECT_EQ(match.session.Link(), nullptr);
     // Nothing else of the match is reset.
-    EXPECT_EQ(match.game.nKeyPressed, "7");
-    EXPECT_NE(match.game.currentTarget, nullptr);
-    ASSERT_NE(match.game.localPlayer, nullptr);
+    EXPECT_EQ(match.Core().Keys().Count(), "7");
+    EXPECT_NE(match.Core().Attack().CurrentTarget(), nullptr);
+    ASSERT_NE(match.session.CurrentMatch(), nullptr);
 }
 
 TEST(NormalModeKeys, F1FlipsTheCodeText) {
     ClientMatch match;
-    EXPECT_FALSE(match.game.showTheCode);
+    EXPECT_FALSE(match.Core().ShowTheCode());
     match.Press(SDLK_F1);
-    EXPECT_TRUE(match.game.showTheCode);
+    EXPECT_TRUE(match.Core().ShowTheCode());
     match.Press(SDLK_F1, KMOD_LSHIFT);
-    EXPECT_FALSE(match.game.showTheCode);
+    EXPECT_FALSE(match.Core().ShowTheCode());
 }
 
 TEST(NormalModeKeys, F12TwiceDiesTwiceAndRestartsTheRespawnDelay) {
@@ -361,7 +361,7 @@ TEST(NormalModeKeys, F12TwiceDiesTwiceAndRestartsTheRespawnDelay) {
     match.Press(SDLK_n);
     match.Press(SDLK_F12);
     EXPECT_FALSE(match.Me().alive);
-    EXPECT_EQ(match.game.currentTarget, nullptr) << "the local death drops the target";
+    EXPECT_EQ(match.Core().Attack().CurrentTarget(), nullptr) << "the local death drops the target";
     match.Frame(600);
     match.Press(SDLK_F12);
     match.Frame(600);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "client/player.hpp"
-#include "support/client_match.hpp"
+#include "client/core/player.hpp"
+#include "support/recording_link.hpp"
 #include "support/log_capture.hpp"
 
 namespace {
@@ -34,12 +34,8 @@ const Position Start{96, 352};
 const Position Right{160, 352};
 
 // A link that keeps what is sent on it.
-struct Recorder {
-    std::vector<SentCommand> sent;
-    client::LinkPtr link = std::make_shared<const client::Link>(
-        [this](const protocol::NetworkMessage code, const protocol::Record* record) {
-            sent.push_back({code, record != nullptr ? std::optional(*record) : std::nullopt});
-        });
+struct Recorder : testing_support::RecordingLink {
+    client::LinkPtr link = Make();
 };
 
 Player LocalAt(const Position& at) {
@@ -51,7 +47,7 @@ Player LocalAt(const Position& at) {
 // One frame of a player: its update, then the flash placed as drawing places it.
 void Frame(Player& player, const float deltaTime) {
     player.Update(deltaTime);
-    player.PlaceFlashUndrawn(View);
+    player.PlaceFlash(View);
 }
 
 // What a frame shows of a teleporting player.

@@ -10,8 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "client/game.hpp"
-#include "client/screen_texts.hpp"
+#include "client/shell/game.hpp"
+#include "client/view/screen_texts.hpp"
+#include "support/recording_link.hpp"
 #include "support/game_canvas.hpp"
 
 namespace {
@@ -27,17 +28,7 @@ FontPtr OpenFont(const int points) {
     return FontPtr(TTF_OpenFont(std::string(client::FontPath).c_str(), points), TTF_CloseFont);
 }
 
-// The game's link, recording what the game does with it.
-struct RecordedLink {
-    std::vector<protocol::NetworkMessage> sent;
-    int closes = 0;
-
-    client::LinkPtr Make() {
-        return std::make_shared<const client::Link>(
-            [this](const protocol::NetworkMessage msg, const protocol::Record*) { sent.push_back(msg); },
-            [this] { ++closes; });
-    }
-};
+using testing_support::RecordingLink;
 
 class Screens : public GameCanvas {
 protected:
@@ -49,8 +40,8 @@ protected:
         Render();
         const FontPtr headlineFont = OpenFont(120);
         const auto headline = RenderText(headlineFont.get(), client::NameText);
-        const auto startText = RenderText(game.menuItemFont, start);
-        const auto quitText = RenderText(game.menuItemFont, quit);
+        const auto startText = RenderText(game.GameFonts().menuItemFont.get(), start);
+        const auto quitText = RenderText(game.GameFonts().menuItemFont.get(), quit);
         EXPECT_TRUE(ShowsText(headline.get(), 640 - headline->w / 2, headline->h));
         EXPECT_TRUE(ShowsText(startText.get(), 640 - startText->w / 2, 360 - startText->h / 2)) << start;
         EXPECT_TRUE(ShowsText(quitText.get(), 640 - quitText->w / 2, 360 + quitText->h / 2)) << quit;
@@ -58,7 +49,7 @@ protected:
 };
 
 TEST_F(Screens, MenuArrowsToggleWhichItemCarriesTheAsterisks) {
-    game.state = client::GameStateMainMenu;
+    ASSERT_EQ(game.CurrentSession().State(), client::GameStateMainMenu);
     ExpectMenu(client::StartSelected, client::QuitPlain);
 
     struct Step {
@@ -77,7 +68,7 @@ TEST_F(Screens, MenuArrowsToggleWhichItemCarriesTheAsterisks) {
     for (const Step& step : steps) {
         SCOPED_TRACE(SDL_GetKeyName(step.key));
         Press(step.key);
-        EXPECT_EQ(game.selectedMenuItem, step.selected);
+        EXPECT_EQ(game.TitleMenu().SelectedMenuItem(), step.selected);
         ExpectMenu(step.start, step.quit);
     }
 }
@@ -87,7 +78,11 @@ TEST_F(Screens, ConnectingAndWaitingShowTheWaitTextCentred) {
     const auto wait = RenderText(waitFont.get(), client::WaitText);
     for (const client::GameState state : {client::GameStateConnecting, client::GameStateWaiting}) {
         SCOPED_TRACE(state);
-        game.state = state;
+        if (state == client::GameStateConnecting) {
+            game.CurrentSession().Connecting();
+        } else {
+            game.CurrentSession().Connected(link.Make());
+        }
         Render();
         EXPECT_TRUE(ShowsText(wait.get(), 640 - wait->w / 2, 360 - wait->h / 2));
     }
@@ -95,43 +90,41 @@ TEST_F(Screens, ConnectingAndWaitingShowTheWaitTextCentred) {
 
 TEST_F(Screens, EndTextIsCentredOverTheMatch) {
     // Players well away from the middle, so the text lies over the map alone.
-    StartMatch({96, 96}, {1184, 96});
-    game.showEndScreen = true;
     for (const bool won : {true, false}) {
         SCOPED_TRACE(won ? "won" : "lost");
-        game.localPlayerWon = won;
+        StartMatch({96, 96}, {1184, 96});
+        game.CurrentSession().handleUserEvent(won ? protocol::MsgOpponentLeft : protocol::MsgGameEnd, nullptr);
         Render();
-        const auto text = RenderText(game.endScreenFont, won ? client::WonText : client::LostText);
+        const auto text = RenderText(game.GameFonts().endScreenFont.get(), won ? client::WonText : client::LostText);
         EXPECT_TRUE(ShowsText(text.get(), 640 - text->w / 2, 360 - text->h / 2, MapGrey));
     }
 }
 
 TEST_F(Screens, MenuChoosesOnlyWithReturn) {
-    game.state = client::GameStateMainMenu;
     Press(SDLK_DOWN);  // Quit
     for (const SDL_Keycode ignored : {SDLK_ESCAPE, SDLK_KP_ENTER, SDLK_SPACE, SDLK_q}) {
         Press(ignored);
-        EXPECT_TRUE(game.running) << SDL_GetKeyName(ignored);
-        EXPECT_EQ(game.state, client::GameStateMainMenu) << SDL_GetKeyName(ignored);
-        EXPECT_EQ(game.selectedMenuItem, 1) << SDL_GetKeyName(ignored);
+        EXPECT_TRUE(game.Running()) << SDL_GetKeyName(ignored);
+        EXPECT_EQ(game.CurrentSession().State(), client::GameStateMainMenu) << SDL_GetKeyName(ignored);
+        EXPECT_EQ(game.TitleMenu().SelectedMenuItem(), 1) << SDL_GetKeyName(ignored);
     }
     Press(SDLK_RETURN);
-    EXPECT_FALSE(game.running);
+    EXPECT_FALSE(game.Running());
 }
 
 TEST_F(Screens, EscapeLeavesConnectingAndWaitingForTheMenuAndClosesTheLink) {
     for (const client::GameState state : {client::GameStateConnecting, client::GameStateWaiting}) {
         SCOPED_TRACE(state);
-        RecordedLink link;
-        game.state = state;
-        game.client = link.Make();
+        RecordingLink link;
+        game.CurrentSession().Connected(link.Make());
+        if (state == client::GameStateConnecting) game.CurrentSession().Connecting();
         for (const SDL_Keycode ignored : {SDLK_RETURN, SDLK_DOWN, SDLK_i, SDLK_F12}) Press(ignored);
-        EXPECT_EQ(game.state, state);
+        EXPECT_EQ(game.CurrentSession().State(), state);
         EXPECT_EQ(link.closes, 0);
 
         Press(SDLK_ESCAPE);
-        EXPECT_EQ(game.state, client::GameStateMainMenu);
-        EXPECT_EQ(game.client, nullptr);
+        EXPECT_EQ(game.CurrentSession().State(), client::GameStateMainMenu);
+        EXPECT_EQ(game.CurrentSession().Link(), nullptr);
         EXPECT_EQ(link.closes, 1);
         EXPECT_TRUE(link.sent.empty());
     }
@@ -139,26 +132,23 @@ TEST_F(Screens, EscapeLeavesConnectingAndWaitingForTheMenuAndClosesTheLink) {
 
 TEST_F(Screens, OnTheEndScreenOnlyEscapeActs) {
     StartMatch({640, 640}, {640, 320});
-    RecordedLink link;
-    game.client = link.Make();
-    game.showEndScreen = true;
-    game.localPlayerWon = true;
+    game.CurrentSession().handleUserEvent(protocol::MsgOpponentLeft, nullptr);
     for (const SDL_Keycode ignored : {SDLK_i, SDLK_n, SDLK_F1, SDLK_F12, SDLK_l, SDLK_j, SDLK_g, SDLK_0, SDLK_RETURN}) {
         SCOPED_TRACE(SDL_GetKeyName(ignored));
         Press(ignored);
-        EXPECT_EQ(game.state, client::GameStatePlaying);
-        EXPECT_TRUE(game.showEndScreen);
-        EXPECT_EQ(game.mode, client::GameModeNormal);
-        EXPECT_FALSE(game.showTheCode);
-        EXPECT_EQ(game.currentTarget, nullptr);
-        EXPECT_EQ(game.localPlayer->health, client::FullHealth);
-        EXPECT_FALSE(game.localPlayer->teleporting);
+        EXPECT_EQ(game.CurrentSession().State(), client::GameStatePlaying);
+        EXPECT_TRUE(Core().ShowEndScreen());
+        EXPECT_EQ(Core().Mode(), client::GameModeNormal);
+        EXPECT_FALSE(Core().ShowTheCode());
+        EXPECT_EQ(Core().Attack().CurrentTarget(), nullptr);
+        EXPECT_EQ(Core().LocalPlayer().health, client::FullHealth);
+        EXPECT_FALSE(Core().LocalPlayer().teleporting);
         EXPECT_TRUE(link.sent.empty());
     }
 
     Press(SDLK_ESCAPE);
-    EXPECT_EQ(game.state, client::GameStateMainMenu);
-    EXPECT_EQ(game.client, nullptr);
+    EXPECT_EQ(game.CurrentSession().State(), client::GameStateMainMenu);
+    EXPECT_EQ(game.CurrentSession().Link(), nullptr);
     EXPECT_EQ(link.closes, 1);
 }
 

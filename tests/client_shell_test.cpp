@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "client/data_files.hpp"
-#include "client/options.hpp"
-#include "client/pixels.hpp"
+#include "client/core/data_files.hpp"
+#include "client/shell/options.hpp"
+#include "client/core/pixels.hpp"
 
 namespace {
 

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "client/thecode.hpp"
+#include "client/core/thecode.hpp"
+#include "client/view/code_text.hpp"
 
 namespace {
 
@@ -114,7 +115,7 @@ TEST(TheCodeDrawing, LinesAreDrawnDownToTheNextRowBoundary) {
         {{0, 559, 1280, 720}, 1},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(TheCode::YOffset(c.camera), c.offset) << "camera Y " << c.camera.Y;
+        EXPECT_EQ(client::CodeText::YOffset(c.camera), c.offset) << "camera Y " << c.camera.Y;
     }
 }
 

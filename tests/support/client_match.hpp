@@ -1,44 +1,20 @@
 #pragma once
-// A client in a running match without a window: both players made from a
-// start record as the first drawn frame makes them, a small code map, a fixed
-// word list, and a link that records every command the client sends. Frames
-// run as the frame loop runs them (update, create what is missing, place the
-// flash squares as drawing does).
+// A client in a running match without a window: the session of the game,
+// connected through a link that records every command it sends, with a small
+// code map and a fixed word list, and the match started from a start record.
+// Frames run the session's update, as the frame loop runs it.
 
 #include <gtest/gtest.h>
 
-#include <fmt/format.h>
-
-#include <optional>
-#include <ostream>
+#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "client/game.hpp"
+#include "client/core/session.hpp"
 #include "protocol/messages.hpp"
+#include "support/recording_link.hpp"
 
 namespace testing_support {
-
-// One command handed to the link.
-struct SentCommand {
-    protocol::NetworkMessage Code = 0;
-    std::optional<protocol::Record> Record;
-    bool operator==(const SentCommand&) const = default;
-};
-
-inline SentCommand Sent(const protocol::NetworkMessage code) {
-    return {code, std::nullopt};
-}
-
-inline SentCommand Sent(const protocol::NetworkMessage code, const protocol::Record& record) {
-    return {code, record};
-}
-
-inline void PrintTo(const SentCommand& command, std::ostream* out) {
-    *out << protocol::CommandText(command.Code);
-    if (command.Record) *out << ' ' << fmt::format("{}", *command.Record);
-}
 
 // The start record of the default match. The local player stands on the
 // code's line 5 (counted from 0), column 3; the opponent lies inside the view
@@ -53,36 +29,29 @@ inline constexpr std::string_view MatchCodeText = "\n\n\n\n\nint main ( void ) {
 // Every word is drawn from these; the piece after the last line feed is not.
 inline const std::vector<std::string> MatchWords{"cat", "dog", "emu", "fox", "gnu", ""};
 
+// The words of `lines` drawn in their order, over and over.
+inline std::shared_ptr<client::WordList> WordsInOrder(std::vector<std::string> lines) {
+    return std::make_shared<client::WordList>(std::move(lines),
+                                              [next = std::uint64_t{0}](std::uint64_t) mutable { return next++; });
+}
+
 class ClientMatch {
 public:
-    explicit ClientMatch(const protocol::MessageGameStart& start = DefaultStart()) {
+    explicit ClientMatch(const protocol::MessageGameStart& start = DefaultStart(),
+                         const std::string_view codeText = MatchCodeText,
+                         std::shared_ptr<client::WordList> words = std::make_shared<client::WordList>(MatchWords))
+        : session(std::make_shared<const client::TheCode>(codeText), std::move(words)) {
         Connect();
-        game.targetWords = MatchWords;
-        game.theCode = std::make_unique<client::TheCode>(MatchCodeText);
-        game.state = client::GameStateWaiting;
         Receive(protocol::MsgGameStart, start);
-        // The first frame makes the players, the next places the camera.
-        Frame(0);
-        Frame(0);
     }
     ClientMatch(const ClientMatch&) = delete;
     ClientMatch& operator=(const ClientMatch&) = delete;
 
-    // A new recording link, as a new dial gives one.
-    void Connect() {
-        game.client = std::make_shared<const client::Link>(
-            [this](const protocol::NetworkMessage code, const protocol::Record* record) {
-                sent.push_back({code, record != nullptr ? std::optional(*record) : std::nullopt});
-            },
-            [this] { ++closes; });
-    }
+    // A new recording link, as a new dial gives one: waiting for a match.
+    void Connect() { session.Connected(link.Make()); }
 
     // One frame of `deltaTime` ms after the event poll.
-    void Frame(const float deltaTime) {
-        if (game.state == client::GameStatePlaying) game.updatePlayers(deltaTime);
-        game.createMissingPlayers([](const std::string&) { return client::SpriteTexture(); });
-        game.placeFlashesUndrawn();
-    }
+    void Frame(const float deltaTime) { session.Update(deltaTime); }
 
     void Frames(const int count, const float deltaTime) {
         for (int i = 0; i < count; ++i) Frame(deltaTime);
@@ -94,35 +63,36 @@ public:
         ASSERT_FALSE(Me().teleporting);
     }
 
-    void Press(const SDL_Keycode sym, const std::uint16_t mod = KMOD_NONE) {
-        game.handlePlayingKeyDown({sym, mod});
-    }
+    void Press(const SDL_Keycode sym, const std::uint16_t mod = KMOD_NONE) { session.handleKeyDown({sym, mod}); }
 
-    void Release(const SDL_Keycode sym, const std::uint16_t mod = KMOD_NONE) { game.handleKeyUp({sym, mod}); }
+    void Release(const SDL_Keycode sym, const std::uint16_t mod = KMOD_NONE) { session.handleKeyUp({sym, mod}); }
 
-    void Receive(const protocol::NetworkMessage code) { game.handleUserEvent(code, nullptr); }
+    void Receive(const protocol::NetworkMessage code) { session.handleUserEvent(code, nullptr); }
 
     void Receive(const protocol::NetworkMessage code, const protocol::Record& record) {
-        game.handleUserEvent(code, &record);
+        session.handleUserEvent(code, &record);
     }
 
     // Targets the opponent and enters insert mode.
     void Attack() {
         Press(SDLK_n);
         Press(SDLK_i);
-        ASSERT_EQ(game.currentTarget, game.otherPlayer.get());
-        ASSERT_EQ(game.mode, client::GameModeInsert);
+        ASSERT_TRUE(Core().OpponentTargeted());
+        ASSERT_EQ(Core().Mode(), client::GameModeInsert);
     }
 
     // The commands sent since the last call.
-    std::vector<SentCommand> TakeSent() { return std::exchange(sent, {}); }
+    std::vector<SentCommand> TakeSent() { return link.TakeSent(); }
 
-    client::Player& Me() { return *game.localPlayer; }
-    client::Player& Opponent() { return *game.otherPlayer; }
+    // The running match.
+    client::Match& Core() { return *session.CurrentMatch(); }
+    client::Player& Me() { return Core().LocalPlayer(); }
+    client::Player& Opponent() { return Core().OtherPlayer(); }
 
-    client::Game game;
-    std::vector<SentCommand> sent;
-    int closes = 0;
+    RecordingLink link;
+    client::Session session;
+    std::vector<SentCommand>& sent = link.sent;
+    int& closes = link.closes;
 };
 
 }  // namespace testing_support

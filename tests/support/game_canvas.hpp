@@ -1,6 +1,6 @@
 #pragma once
 // A Game that draws into a 1280×720 surface through SDL's software renderer:
-// no window and no display. The canvas is the surface itself, so a pixel of
+// no window and no display. Its matches are played on an empty code map. The canvas is the surface itself, so a pixel of
 // the surface is a pixel of the 1280×720 canvas. The game opens its fonts and
 // data files relative to the working directory, so the fixture works from
 // the source tree (SOURCE_DIR).
@@ -18,8 +18,9 @@
 #include <string>
 #include <string_view>
 
-#include "client/game.hpp"
+#include "client/shell/game.hpp"
 #include "protocol/messages.hpp"
+#include "support/recording_link.hpp"
 
 namespace testing_support {
 
@@ -64,17 +65,17 @@ inline Rgb PixelOf(SDL_Surface* surface, const int x, const int y) {
 }
 
 // A texture of w×h pixels, transparent but for `opaque`, which is `colour`.
-inline client::TexturePtr SolidTexture(SDL_Renderer* renderer, const int w, const int h, const Rgb& colour,
+inline client::Texture SolidTexture(SDL_Renderer* renderer, const int w, const int h, const Rgb& colour,
                                        const SDL_Rect& opaque) {
     SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
     SDL_FillRect(surface.get(), nullptr, 0);
     SDL_FillRect(surface.get(), &opaque,
                  SDL_MapRGBA(surface->format, static_cast<Uint8>(colour.R), static_cast<Uint8>(colour.G),
                              static_cast<Uint8>(colour.B), 255));
-    return client::TexturePtr(SDL_CreateTextureFromSurface(renderer, surface.get()), SDL_DestroyTexture);
+    return client::Adopt(SDL_CreateTextureFromSurface(renderer, surface.get()));
 }
 
-inline client::TexturePtr SolidTexture(SDL_Renderer* renderer, const int w, const int h, const Rgb& colour) {
+inline client::Texture SolidTexture(SDL_Renderer* renderer, const int w, const int h, const Rgb& colour) {
     return SolidTexture(renderer, w, h, colour, SDL_Rect{0, 0, w, h});
 }
 
@@ -86,9 +87,9 @@ protected:
         surface = SDL_CreateRGBSurfaceWithFormat(0, client::CanvasWidth, client::CanvasHeight, 32,
                                                  SDL_PIXELFORMAT_ARGB8888);
         ASSERT_NE(surface, nullptr) << SDL_GetError();
-        game.renderer = SDL_CreateSoftwareRenderer(surface);
-        ASSERT_NE(game.renderer, nullptr) << SDL_GetError();
-        game.running = true;
+        SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+        ASSERT_NE(renderer, nullptr) << SDL_GetError();
+        game.UseRenderer(renderer);
         game.createTexts();
     }
 
@@ -101,27 +102,27 @@ protected:
     // One frame's drawing, with every queued drawing command carried out.
     void Render() {
         game.render();
-        SDL_RenderFlush(game.renderer);
+        SDL_RenderFlush(game.Renderer());
     }
 
     Rgb Pixel(const int x, const int y) const { return PixelOf(surface, x, y); }
 
-    // A match with a uniform grey map, no code text, and players made from
-    // the start record with the given pictures (none: only the health bar
-    // and the flash are drawn). The camera stands where the frame loop would
-    // put it.
-    void StartMatch(const client::Position local, const client::Position other,
-                    client::SpriteTexture localSprite = nullptr, client::SpriteTexture otherSprite = nullptr) {
-        game.startMessage = protocol::MessageGameStart{1, "data/player1.png", local.X, local.Y,
-                                                       2, "data/player2.png", other.X, other.Y};
-        game.state = client::GameStatePlaying;
-        game.mapTexture = SolidTexture(game.renderer, client::MapSize, client::MapSize, MapGrey);
-        game.theCode = std::make_unique<client::TheCode>("");
-        game.createMissingPlayers([&](const std::string& path) {
-            return path == game.startMessage->MyTexture ? localSprite : otherSprite;
+    // A match over a link that records what it sends, with a uniform grey
+    // map and players made from the start record with the given pictures
+    // (none: only the health bar and the flash are drawn).
+    void StartMatch(const client::Position local, const client::Position other, client::Texture localSprite = {},
+                    client::Texture otherSprite = {}) {
+        const protocol::Record start = protocol::MessageGameStart{1, "data/player1.png", local.X, local.Y,
+                                                                  2, "data/player2.png", other.X, other.Y};
+        game.ViewOfMatch().UseMapPicture(SolidTexture(game.Renderer(), client::MapSize, client::MapSize, MapGrey));
+        game.ViewOfMatch().UseSpriteLoader([=](const std::string& path) {
+            return path == "data/player1.png" ? localSprite : otherSprite;
         });
-        game.camera = client::PlaceCamera(local);
+        game.CurrentSession().Connected(link.Make());
+        game.CurrentSession().handleUserEvent(protocol::MsgGameStart, &start);
     }
+
+    client::Match& Core() { return *game.CurrentSession().CurrentMatch(); }
 
     // `text` as the game renders it: white, anti-aliased.
     static SurfacePtr RenderText(TTF_Font* font, const std::string_view text) {
@@ -155,7 +156,8 @@ protected:
     }
 
     SDL_Surface* surface = nullptr;
-    client::Game game;
+    RecordingLink link;
+    client::Game game{std::make_shared<const client::TheCode>("")};
 };
 
 }  // namespace testing_support

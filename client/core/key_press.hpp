@@ -1,0 +1,20 @@
+#pragma once
+// A key press or release as the rules read it: the key and its modifiers, in
+// SDL's key codes, which are plain numbers (no SDL library behind them).
+
+#include <SDL2/SDL_keycode.h>
+
+#include <cstdint>
+
+namespace client {
+
+struct KeyPress {
+    SDL_Keycode sym = SDLK_UNKNOWN;
+    std::uint16_t mod = KMOD_NONE;
+};
+
+inline bool Shifted(const KeyPress& key) {
+    return (key.mod & (KMOD_LSHIFT | KMOD_RSHIFT)) != 0;
+}
+
+}  // namespace client

@@ -1,0 +1,109 @@
+#pragma once
+// One match as this client plays it: both players, the camera, the code map,
+// the mode and the code overlay, the end of the match, the editor keys' state
+// and the typing attack. A frame's rules are Update; what a key does is
+// handleKeyDown (match_keys.cpp); what the opponent did is handleUserEvent
+// (match_events.cpp). Everything the match sends leaves through its link.
+// Nothing here calls SDL: the window, the bot and the tests drive this same
+// code, and whatever only looks (the view, the bot's tactics) reads it const.
+//
+// Threads: the thread that owns the game (the client's main thread, a bot's
+// loop thread).
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "client/core/key_press.hpp"
+#include "client/core/normal_mode.hpp"
+#include "client/core/pixels.hpp"
+#include "client/core/player.hpp"
+#include "client/core/thecode.hpp"
+#include "client/core/typing_attack.hpp"
+#include "client/core/word_list.hpp"
+#include "client/link/link.hpp"
+#include "protocol/messages.hpp"
+
+namespace client {
+
+enum GameMode : std::uint8_t {
+    GameModeNormal = 0,
+    GameModeInsert = 1,
+};
+
+inline constexpr std::uint64_t KillLimit = 10;
+
+// Log lines of the match.
+inline constexpr std::string_view TargetedLine = "targeted other player";
+inline constexpr std::string_view NoTargetLine = "no target";
+inline constexpr std::string_view GameEndLine = "Event: Game end";
+
+class Match {
+public:
+    // The match of `start`: both players at their start positions, the camera
+    // on the local player, the code text shown or not as `showTheCode` says.
+    Match(const protocol::MessageGameStart& start, std::shared_ptr<const TheCode> code,
+          std::shared_ptr<WordList> words, LinkPtr client, bool showTheCode = false);
+    // The players' callbacks and the target point into the match.
+    Match(const Match&) = delete;
+    Match& operator=(const Match&) = delete;
+
+    // The rules' part of a frame of `deltaTime` ms: both players advance, the
+    // camera follows the local player, and the flash squares are placed in
+    // the view, where the next update reads their size.
+    void Update(float deltaTime);
+
+    // A key pressed while the match runs, that is before its end screen.
+    // Escape in normal mode leaves the match, which is the session's to do.
+    void handleKeyDown(const KeyPress& key);
+    void handleKeyUp(const KeyPress& key);
+
+    // A command the server relayed, with its record or none.
+    void handleUserEvent(protocol::NetworkMessage code, const protocol::Record* record);
+
+    // Aims the typing attack at `target`; without one, back to normal mode.
+    void setTarget(Target* target);
+
+    // What the view, the bot's tactics and the tests read.
+    const protocol::MessageGameStart& StartMessage() const { return startMessage; }
+    const Player& LocalPlayer() const { return localPlayer; }
+    const Player& OtherPlayer() const { return otherPlayer; }
+    const Camera& View() const { return camera; }
+    const TheCode& Code() const { return *theCode; }
+    GameMode Mode() const { return mode; }
+    bool ShowTheCode() const { return showTheCode; }
+    bool ShowEndScreen() const { return showEndScreen; }
+    bool LocalPlayerWon() const { return localPlayerWon; }
+    const NormalMode& Keys() const { return keys; }
+    const TypingAttack& Attack() const { return attack; }
+    const LinkPtr& Link() const { return client; }
+    // The opponent, alive and inside the view: what `n` can target.
+    bool OpponentInView() const;
+    bool OpponentTargeted() const { return attack.CurrentTarget() == &otherPlayer; }
+
+    // The players as records, for whoever sets a scene up (the tests).
+    Player& LocalPlayer() { return localPlayer; }
+    Player& OtherPlayer() { return otherPlayer; }
+
+private:
+    void step(const NormalCommand& command);
+    void motionTo(const Position& to);
+    void handleLocalPlayerDie();
+    void kill();
+    void showEnd(bool won);
+
+    LinkPtr client;
+    protocol::MessageGameStart startMessage;
+    std::shared_ptr<const TheCode> theCode;
+    Player localPlayer{true};
+    Player otherPlayer{false};
+    Camera camera;
+    GameMode mode = GameModeNormal;
+    bool showTheCode = false;
+    bool showEndScreen = false;
+    bool localPlayerWon = false;
+    NormalMode keys;
+    TypingAttack attack;
+};
+
+}  // namespace client

@@ -1,0 +1,75 @@
+// What the opponent does, as the server relays it: the end of the match, the
+// opponent's moves, deaths and respawns, and damage dealt to the local
+// player. Each client counts the kills of its own player.
+
+#include "client/core/match.hpp"
+#include "protocol/log.hpp"
+
+namespace client {
+namespace {
+
+template <class T>
+const T* RecordAs(const protocol::Record* record) {
+    return record != nullptr ? std::get_if<T>(record) : nullptr;
+}
+
+}  // namespace
+
+void Match::handleUserEvent(const protocol::NetworkMessage code, const protocol::Record* record) {
+    // The match is over for this client: nothing changes the end screen.
+    if (showEndScreen) return;
+
+    const auto stepOfOpponent = [&](const float dx, const float dy) {
+        otherPlayer.StartTeleport(otherPlayer.Position.X + dx, otherPlayer.Position.Y + dy);
+        setTarget(nullptr);
+    };
+
+    switch (code) {
+    case protocol::MsgOpponentLeft: showEnd(true); return;
+    case protocol::MsgGameEnd:
+        logging::Print(GameEndLine);
+        showEnd(false);
+        return;
+    case protocol::MsgDamage:
+        if (const auto* damage = RecordAs<protocol::MessagePlayerDamage>(record)) {
+            localPlayer.TakeDamage(damage->Amount, client);
+        }
+        return;
+    case protocol::MsgMoveLeft: stepOfOpponent(-CellSize, 0); return;
+    case protocol::MsgMoveRight: stepOfOpponent(CellSize, 0); return;
+    case protocol::MsgMoveUp: stepOfOpponent(0, -CellSize); return;
+    case protocol::MsgMoveDown: stepOfOpponent(0, CellSize); return;
+    case protocol::MsgKilled: kill(); return;
+    case protocol::MsgRespawn:
+        if (const auto* respawn = RecordAs<protocol::MessagePlayerRespawn>(record)) {
+            otherPlayer.Respawn({respawn->X, respawn->Y});
+        }
+        return;
+    case protocol::MsgTeleport:
+        if (const auto* teleport = RecordAs<protocol::MessagePlayerTeleport>(record)) {
+            setTarget(nullptr);
+            otherPlayer.StartTeleport(teleport->X, teleport->Y);
+        }
+        return;
+    default: return;
+    }
+}
+
+// The opponent reports its own death; this client scores it.
+void Match::kill() {
+    setTarget(nullptr);
+    otherPlayer.Die();
+    ++localPlayer.Kills;
+    if (localPlayer.Kills >= KillLimit) {
+        Send(client, protocol::MsgGameEnd);
+        showEnd(true);
+    }
+}
+
+void Match::showEnd(const bool won) {
+    showTheCode = false;
+    showEndScreen = true;
+    localPlayerWon = won;
+}
+
+}  // namespace client

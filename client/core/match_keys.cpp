@@ -1,0 +1,76 @@
+// The keys of a running match. In insert mode they type (typing_attack); in
+// normal mode a key targets, switches the mode or the code text, or moves:
+// the editor's keys (normal_mode) name a step or a motion, and here it
+// becomes a teleport of the local player, announced to the opponent's client
+// with the command that it replays.
+
+#include "client/core/match.hpp"
+#include "protocol/log.hpp"
+
+namespace client {
+
+void Match::handleKeyDown(const KeyPress& key) {
+    if (mode == GameModeInsert) {
+        if (key.sym == SDLK_ESCAPE) {
+            mode = GameModeNormal;
+        } else {
+            attack.handleInsertMode(key, client);
+        }
+        return;
+    }
+    switch (key.sym) {
+    case SDLK_i:
+    case SDLK_INSERT: mode = GameModeInsert; return;
+    case SDLK_F12: localPlayer.TakeDamage(FullHealth, client); return;
+    case SDLK_F1: showTheCode = !showTheCode; return;
+    case SDLK_n: {
+        const bool inView = OpponentInView();
+        setTarget(inView ? &otherPlayer : nullptr);
+        logging::Print(inView ? TargetedLine : NoTargetLine);
+        return;
+    }
+    default: break;
+    }
+    const NormalCommand command = keys.Read(key, localPlayer.Position, camera, *theCode);
+    switch (command.What) {
+    case NormalCommand::Step: step(command); return;
+    case NormalCommand::Motion: motionTo(command.To); return;
+    default: return;
+    }
+}
+
+// A held step key steps once: its latch stays set until the key is released.
+void Match::step(const NormalCommand& command) {
+    bool& latch = localPlayer.Direction.*command.Latch;
+    if (localPlayer.teleporting || latch) return;
+    latch = true;
+    if (!localPlayer.StartTeleport(command.To.X, command.To.Y)) return;
+    Send(client, command.Command);
+    setTarget(nullptr);
+}
+
+// A motion drops the target and announces where the player is bound, whether
+// or not its teleport could start.
+void Match::motionTo(const Position& to) {
+    localPlayer.StartTeleport(to.X, to.Y);
+    setTarget(nullptr);
+    const Position bound = localPlayer.TeleportPosition;
+    Send(client, protocol::MsgTeleport, protocol::MessagePlayerTeleport{bound.X, bound.Y});
+}
+
+void Match::handleKeyUp(const KeyPress& key) {
+    PlayerDirection& held = localPlayer.Direction;
+    switch (key.sym) {
+    case SDLK_h:
+    case SDLK_LEFT: held.Left = false; return;
+    case SDLK_j:
+    case SDLK_DOWN: held.Down = false; return;
+    case SDLK_k:
+    case SDLK_UP: held.Up = false; return;
+    case SDLK_l:
+    case SDLK_RIGHT: held.Right = false; return;
+    default: return;
+    }
+}
+
+}  // namespace client

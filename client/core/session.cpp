@@ -1,0 +1,89 @@
+#include "client/core/session.hpp"
+
+#include "protocol/log.hpp"
+
+namespace client {
+
+Session::Session(std::shared_ptr<const TheCode> code, std::shared_ptr<WordList> words_)
+    : theCode(std::move(code)), words(std::move(words_)) {}
+
+void Session::Connecting() {
+    state = GameStateConnecting;
+}
+
+void Session::Connected(LinkPtr link) {
+    client = std::move(link);
+    state = GameStateWaiting;
+    dropMatch();
+}
+
+// The match stays as it was left until the next link or start replaces it.
+void Session::leaveToMenu() {
+    state = GameStateMainMenu;
+    if (client) client->Close();
+    client = nullptr;
+}
+
+void Session::dropMatch() {
+    if (match) showTheCode = match->ShowTheCode();
+    match.reset();
+}
+
+void Session::handleKeyDown(const KeyPress& key) {
+    switch (state) {
+    case GameStateMainMenu: return;
+    case GameStateConnecting:
+    case GameStateWaiting:
+        if (key.sym == SDLK_ESCAPE) leaveToMenu();
+        return;
+    case GameStatePlaying:
+        if (key.sym == SDLK_ESCAPE && (match->ShowEndScreen() || match->Mode() == GameModeNormal)) {
+            leaveToMenu();
+        } else if (!match->ShowEndScreen()) {
+            match->handleKeyDown(key);
+        }
+        return;
+    }
+}
+
+void Session::handleKeyUp(const KeyPress& key) {
+    if (state == GameStatePlaying) match->handleKeyUp(key);
+}
+
+void Session::handleUserEvent(const protocol::NetworkMessage code, const protocol::Record* record) {
+    // The match is over for this client: nothing changes the end screen.
+    if (state == GameStatePlaying && match->ShowEndScreen()) return;
+    if (code == protocol::MsgGameStart) {
+        if (const auto* start = record != nullptr ? std::get_if<protocol::MessageGameStart>(record) : nullptr) {
+            logging::Print(StartGameLine);
+            startMatch(*start);
+        }
+        return;
+    }
+    if (!match) {
+        if (code == protocol::MsgGameEnd) logging::Print(GameEndLine);
+        return;
+    }
+    // The opponent's steps count only while the match is played; everything
+    // else acts on a match left for the menu as well.
+    const bool step = code == protocol::MsgMoveLeft || code == protocol::MsgMoveRight || code == protocol::MsgMoveUp ||
+                      code == protocol::MsgMoveDown;
+    if (step && state != GameStatePlaying) return;
+    match->handleUserEvent(code, record);
+}
+
+// A new match starts afresh: new players, no kills, no end screen, no target,
+// count or typed text.
+void Session::startMatch(const protocol::MessageGameStart& start) {
+    if (!theCode) theCode = LoadTheCode();
+    dropMatch();
+    match = std::make_unique<Match>(start, theCode, words, client, showTheCode);
+    state = GameStatePlaying;
+    ++matchesStarted;
+}
+
+void Session::Update(const float deltaTime) {
+    if (state == GameStatePlaying) match->Update(deltaTime);
+}
+
+}  // namespace client

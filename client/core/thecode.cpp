@@ -1,0 +1,97 @@
+#include "client/core/thecode.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "client/core/data_files.hpp"
+#include "protocol/log.hpp"
+
+namespace client {
+namespace {
+
+// The row a motion looks at and the column it starts from, or nothing when
+// the position lies off the text.
+struct Start {
+    std::string_view line;
+    std::int64_t column;
+};
+
+std::optional<Start> MotionStart(const std::vector<std::string>& lines, const float x, const float y) {
+    const std::int64_t column = ToPixel(x / ColumnWidth);
+    const std::int64_t row = ToPixel(y / CellSize);
+    if (row < 0 || row >= static_cast<std::int64_t>(lines.size()) || column < 0) return std::nullopt;
+    return Start{lines[static_cast<std::size_t>(row)], column};
+}
+
+float ColumnX(const std::int64_t column) {
+    return static_cast<float>(column * ColumnWidth);
+}
+
+}  // namespace
+
+TheCode::TheCode(const std::string_view text) : lines(SplitLines(text)) {}
+
+// The column just after the first space at or right of the start, while
+// that column lies inside the line.
+float TheCode::NextWordAtBeginningMapPosition(const float x, const float y) const {
+    const auto start = MotionStart(lines, x, y);
+    if (!start) return x;
+    const auto length = static_cast<std::int64_t>(start->line.size());
+    bool found = false;
+    for (std::int64_t c = start->column;; ++c) {
+        if (c >= length) return x;
+        if (found) return ColumnX(c);
+        if (start->line[static_cast<std::size_t>(c)] == ' ') found = true;
+    }
+}
+
+// Passes left over the first space at or left of the start, then stops after
+// the next space to the left, or at column 1 when it reaches column 0.
+float TheCode::PreviousWordAtBeginningMapPosition(const float x, const float y) const {
+    const auto start = MotionStart(lines, x, y);
+    if (!start) return x;
+    const auto length = static_cast<std::int64_t>(start->line.size());
+    bool found = false;
+    for (std::int64_t c = start->column; c >= 0; --c) {
+        if (c >= length) return x;
+        const bool space = start->line[static_cast<std::size_t>(c)] == ' ';
+        if (found) {
+            if (space) return ColumnX(c + 1);
+            if (c == 0) return ColumnX(1);
+        }
+        if (!found && space) found = true;
+    }
+    return x;
+}
+
+// The last column of the word after the first space at or right of the start.
+float TheCode::NextWordAtEndMapPosition(const float x, const float y) const {
+    const auto start = MotionStart(lines, x, y);
+    if (!start) return x;
+    const auto length = static_cast<std::int64_t>(start->line.size());
+    bool found = false;
+    for (std::int64_t c = start->column;; ++c) {
+        if (c >= length) return x;
+        const bool space = start->line[static_cast<std::size_t>(c)] == ' ';
+        if (found) {
+            if (space) return ColumnX(c - 1);
+            if (c == length - 1) return ColumnX(c);
+        }
+        if (!found && space) found = true;
+    }
+}
+
+std::shared_ptr<const TheCode> LoadTheCode() {
+    const FileContent text = ReadWholeFile(std::string(MapTextPath));
+    if (text.Error) logging::Fatalf("{}\n", *text.Error);
+    return std::make_shared<const TheCode>(text.Bytes);
+}
+
+std::int32_t findYPosInCode(const std::int32_t y) {
+    const std::int64_t wide = y;
+    std::int64_t rounded = wide / CellSize * CellSize;  // toward zero
+    if (rounded < wide) rounded += CellSize;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(rounded, INT32_MAX / CellSize * CellSize));
+}
+
+}  // namespace client

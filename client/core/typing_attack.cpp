@@ -1,0 +1,51 @@
+#include "client/core/typing_attack.hpp"
+
+#include "client/core/random.hpp"
+
+namespace client {
+
+TypingAttack::TypingAttack(std::shared_ptr<WordList> words_) : words(std::move(words_)) {}
+
+void TypingAttack::setTarget(Target* target) {
+    currentWord.clear();
+    ++currentWordRevision;
+    currentTarget = target;
+    updateCurrentTargetWords();
+}
+
+void TypingAttack::updateCurrentTargetWords() {
+    if (currentTarget == nullptr) {
+        currentTargetWords.clear();
+    } else {
+        while (currentTargetWords.size() < QueuedWords) currentTargetWords.push_back(words->randomTargetWord());
+    }
+    ++currentTargetWordsRevision;
+}
+
+std::int64_t TypingAttack::randomDamageAmount() {
+    return 10 + static_cast<std::int64_t>(RandomBelow(10));
+}
+
+void TypingAttack::handleInsertMode(const KeyPress& key, const LinkPtr& client) {
+    if (key.sym == SDLK_BACKSPACE) {
+        if (!currentWord.empty()) {
+            currentWord.pop_back();
+            ++currentWordRevision;
+        }
+    } else if (key.sym >= SDLK_a && key.sym <= SDLK_z) {
+        currentWord.push_back(static_cast<char>(key.sym));
+        ++currentWordRevision;
+    }
+    if (currentWord.empty() || currentTarget == nullptr || currentTargetWords.empty() ||
+        currentWord != currentTargetWords.front()) {
+        return;
+    }
+    // The word fires the moment its last letter is typed.
+    currentTarget->TakeDamage(randomDamageAmount(), client);
+    currentWord.clear();
+    ++currentWordRevision;
+    currentTargetWords.erase(currentTargetWords.begin());
+    updateCurrentTargetWords();
+}
+
+}  // namespace client

@@ -1,0 +1,54 @@
+#pragma once
+// Commands received by the process's links on their way to the thread that
+// owns the game. Only the current link speaks for the game: what a link left
+// behind still delivers is dropped when it is taken.
+//
+// Threads: Push from any link's thread; Take from the thread that owns the
+// game.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "client/link/link.hpp"
+#include "protocol/messages.hpp"
+
+namespace client {
+
+struct ReceivedCommand {
+    std::uint64_t Serial = 0;  // of the link that received it
+    protocol::NetworkMessage Code = 0;
+    std::optional<protocol::Record> Record;
+};
+
+class Inbox {
+public:
+    // At most this many commands wait; a burst beyond it is dropped, as a
+    // full event queue would drop it.
+    static constexpr std::size_t Capacity = 65536;
+
+    // `wake` runs on the pushing thread whenever the inbox stops being empty,
+    // so that a loop waiting for events learns that commands wait.
+    explicit Inbox(std::function<void()> wake = nullptr);
+
+    void Push(std::uint64_t serial, protocol::NetworkMessage code, const protocol::Record* record);
+
+    // Moves everything received since the last call into `taken` (emptied
+    // first; its storage is reused), in arrival order, keeping only what
+    // `current` received: nothing without a link.
+    void Take(const LinkPtr& current, std::vector<ReceivedCommand>& taken);
+
+    // The handler that a link calls with each command: a push into `inbox`.
+    static CommandHandler DeliverTo(std::shared_ptr<Inbox> inbox);
+
+private:
+    std::function<void()> wake;
+    std::mutex mutex;
+    std::vector<ReceivedCommand> waiting;
+};
+
+}  // namespace client

@@ -1,0 +1,180 @@
+// The window and the frame loop. No frame-rate cap: the renderer has no
+// vertical sync and all motion is scaled by the frame's elapsed time.
+
+#include "client/shell/game.hpp"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <chrono>
+
+#include "client/core/data_files.hpp"
+#include "client/core/random.hpp"
+#include "client/link/server_link.hpp"
+#include "client/view/abort.hpp"
+#include "protocol/log.hpp"
+
+namespace client {
+namespace {
+
+constexpr std::string_view WindowTitle = "Vellastrine";
+
+// A command waits in the inbox: a loop waiting for events wakes up.
+void WakeTheLoop() {
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    SDL_PushEvent(&event);
+}
+
+KeyPress KeyOf(const SDL_KeyboardEvent& event) {
+    return KeyPress{event.keysym.sym, event.keysym.mod};
+}
+
+}  // namespace
+
+Game::Game(std::shared_ptr<const TheCode> code)
+    : inbox(std::make_shared<Inbox>(WakeTheLoop)), session(std::move(code)) {}
+
+void Game::MainMenu() {
+    session.leaveToMenu();
+    run();
+}
+
+// The dial blocks the main thread: no frame is drawn until it is over.
+void Game::Connect(const std::string& address) {
+    session.Connecting();
+    // SDL's event queue must be ready before the link's thread can wake it:
+    // a server may start the match the moment the dial succeeds.
+    SDL_InitSubSystem(SDL_INIT_EVENTS);
+    LinkPtr link = Dial(address, Inbox::DeliverTo(inbox));
+    if (!link) return;
+    session.Connected(std::move(link));
+    run();
+}
+
+void Game::run() {
+    if (running) return;
+    running = true;
+    SeedRandom(static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count()));
+    openWindow();
+    createTexts();
+
+    std::uint32_t previous = SDL_GetTicks();
+    while (running) {
+        const std::uint32_t now = SDL_GetTicks();
+        frame(now - previous);  // unsigned: a wrapped counter still gives the true difference
+        previous = now;
+    }
+    shutdown();
+}
+
+void Game::openWindow() {
+    SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC |
+             SDL_INIT_GAMECONTROLLER);
+    TTF_Init();
+    window = SDL_CreateWindow(std::string(WindowTitle).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 0,
+                              0, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (window == nullptr) Abort(SDL_GetError());
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer == nullptr) Abort(SDL_GetError());
+    SDL_RenderSetLogicalSize(renderer, CanvasWidth, CanvasHeight);
+}
+
+void Game::UseRenderer(SDL_Renderer* renderer_) {
+    renderer = renderer_;
+    running = true;
+}
+
+void Game::createTexts() {
+    fonts = Fonts::Open();
+    matchView.createWinLoseTextures(renderer, fonts.endScreenFont.get());
+    screensView.createMenu(renderer, fonts.menuItemFont.get());
+}
+
+void Game::frame(const std::uint32_t deltaTicks) {
+    handleInput();
+    session.Update(static_cast<float>(deltaTicks));
+    render();
+    SDL_RenderPresent(renderer);
+}
+
+void Game::handleInput() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        switch (event.type) {
+        case SDL_QUIT: running = false; break;
+        case SDL_KEYDOWN: handleKeyDown(KeyOf(event.key)); break;
+        case SDL_KEYUP: session.handleKeyUp(KeyOf(event.key)); break;
+        case SDL_USEREVENT: handleReceived(); break;
+        default: break;
+        }
+    }
+    // What arrived after the last wake-up, or whose wake-up SDL refused.
+    handleReceived();
+}
+
+void Game::handleReceived() {
+    inbox->Take(session.Link(), received);
+    for (const ReceivedCommand& command : received) {
+        session.handleUserEvent(command.Code, command.Record ? &*command.Record : nullptr);
+    }
+}
+
+void Game::handleKeyDown(const KeyPress& key) {
+    if (session.State() == GameStateMainMenu) {
+        handleMenuKeyDown(key);
+    } else {
+        session.handleKeyDown(key);
+    }
+}
+
+void Game::handleMenuKeyDown(const KeyPress& key) {
+    switch (menu.handleMenuKeyDown(key)) {
+    case Menu::Choice::Quit: running = false; return;
+    case Menu::Choice::Start: startFromConfig(); return;
+    case Menu::Choice::None: return;
+    }
+}
+
+// config.txt is read afresh on every Start.
+void Game::startFromConfig() {
+    const FileContent config = ReadWholeFile(std::string(ConfigPath));
+    if (config.Error) logging::Fatalf("{}\n", *config.Error);
+    Connect(TrimConfig(config.Bytes));
+}
+
+void Game::render() {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    switch (session.State()) {
+    case GameStateMainMenu:
+        screensView.Prepare(renderer, fonts.menuItemFont.get(), menu.SelectedMenuItem());
+        screensView.DrawMenu(renderer);
+        return;
+    case GameStateConnecting:
+    case GameStateWaiting: screensView.DrawWaiting(renderer); return;
+    case GameStatePlaying: {
+        const Match& match = *session.CurrentMatch();
+        matchView.Prepare(renderer, fonts, match, session.MatchesStarted());
+        matchView.Draw(renderer, match);
+        return;
+    }
+    }
+}
+
+void Game::shutdown() {
+    matchView = MatchView{};
+    screensView = ScreensView{};
+    fonts = Fonts{};
+    SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+    SDL_DestroyWindow(window);
+    window = nullptr;
+    TTF_Quit();
+    SDL_Quit();
+}
+
+}  // namespace client

@@ -1,0 +1,90 @@
+#pragma once
+// The game program's shell: the window and its renderer, the screens, the
+// link to the server, and the frame loop that ties them together: input
+// (keys, and the commands the link received), then the rules' update, then
+// drawing. The rules live in the session (client/core/session), drawing in
+// the views (client/view).
+//
+// Threads: the client's main thread owns the whole shell. A link's thread
+// only pushes what it receives into the inbox and wakes the loop.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/core/key_press.hpp"
+#include "client/core/session.hpp"
+#include "client/link/inbox.hpp"
+#include "client/shell/menu.hpp"
+#include "client/view/fonts.hpp"
+#include "client/view/match_view.hpp"
+#include "client/view/screens_view.hpp"
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace client {
+
+class Game {
+public:
+    // `code` is the code map of every match; none reads data/map.txt when
+    // the first match starts.
+    explicit Game(std::shared_ptr<const TheCode> code = nullptr);
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // The title menu, in a window.
+    void MainMenu();
+    // Dials `address` and waits there for a match. From the command line,
+    // before any window: on success the window opens, on failure the call
+    // returns at once. From the menu's Start: the dial blocks the running
+    // loop, which then shows the waiting screen either way.
+    void Connect(const std::string& address);
+
+    // Opens the window and runs frames until the game is left. Returns at
+    // once while it already runs.
+    void run();
+
+    // The pieces of run, for frames driven from outside: the tests, on a
+    // renderer that draws into a surface, and the frame benchmark.
+    void openWindow();
+    // Runs on `renderer` (none: nothing is drawn) rather than a window's.
+    void UseRenderer(SDL_Renderer* renderer);
+    void createTexts();
+    void frame(std::uint32_t deltaTicks);
+    void handleInput();
+    void handleKeyDown(const KeyPress& key);
+    // Clears the canvas and draws the screen of the current state.
+    void render();
+    // Every SDL object goes, then SDL2_ttf and SDL2 shut down.
+    void shutdown();
+
+    bool Running() const { return running; }
+    Session& CurrentSession() { return session; }
+    const Session& CurrentSession() const { return session; }
+    const Menu& TitleMenu() const { return menu; }
+    MatchView& ViewOfMatch() { return matchView; }
+    const Fonts& GameFonts() const { return fonts; }
+    SDL_Renderer* Renderer() const { return renderer; }
+    // Where the links of this game leave what they receive.
+    const std::shared_ptr<Inbox>& Received() const { return inbox; }
+
+private:
+    void handleMenuKeyDown(const KeyPress& key);
+    void startFromConfig();
+    void handleReceived();
+
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    bool running = false;
+    std::shared_ptr<Inbox> inbox;
+    std::vector<ReceivedCommand> received;  // one frame's commands, storage kept
+    Session session;
+    Menu menu;
+    Fonts fonts;
+    MatchView matchView;
+    ScreensView screensView;
+};
+
+}  // namespace client

@@ -1,0 +1,31 @@
+// The game program: a title menu, or with -connect a dial straight away, then
+// the duel in a desktop-full-screen window.
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "client/shell/game.hpp"
+#include "client/shell/options.hpp"
+
+int main(int argc, char** argv) {
+    const std::optional<client::Options> options =
+        client::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!options) {
+        std::fputs(std::string(client::Usage).c_str(), stderr);
+        return 2;
+    }
+    // A server that goes away must not end the game: a failed send is dropped.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    // Local, so the game and its link are gone before the link's thread
+    // stops at exit.
+    client::Game game;
+    if (!options->Connect.empty()) {
+        game.Connect(options->Connect);
+    } else {
+        game.MainMenu();
+    }
+    return 0;
+}

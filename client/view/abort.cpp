@@ -1,0 +1,14 @@
+#include "client/view/abort.hpp"
+
+#include <cstdlib>
+
+#include "protocol/log.hpp"
+
+namespace client {
+
+void Abort(const std::string_view message) {
+    logging::Print(message);
+    std::exit(2);
+}
+
+}  // namespace client

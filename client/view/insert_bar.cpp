@@ -1,0 +1,64 @@
+#include "client/view/insert_bar.hpp"
+
+#include <SDL2/SDL.h>
+
+#include "client/core/pixels.hpp"
+#include "client/view/colours.hpp"
+#include "protocol/log.hpp"
+
+namespace client {
+namespace {
+
+constexpr std::int32_t BarHeight = 40;
+
+// A failed rendering is logged and leaves `slot` as it was.
+void RenderInto(SDL_Renderer* renderer, TTF_Font* font, const std::string_view text, Texture& slot) {
+    TextRendering rendering = RenderText(renderer, font, text, White);
+    if (rendering.Error) {
+        logging::Printf("{}\n", *rendering.Error);
+        return;
+    }
+    slot = std::move(rendering.Text);
+}
+
+}  // namespace
+
+void InsertBar::Prepare(SDL_Renderer* renderer, TTF_Font* font, const TypingAttack& attack) {
+    if (!currentWordTexture || currentWordRendered != attack.CurrentWordRevision()) {
+        updateCurrentWordTexture(renderer, font, attack);
+    }
+    if (currentTargetWordsRendered != attack.CurrentTargetWordsRevision()) {
+        updateCurrentTargetWordsTexture(renderer, font, attack);
+    }
+}
+
+void InsertBar::updateCurrentWordTexture(SDL_Renderer* renderer, TTF_Font* font, const TypingAttack& attack) {
+    currentWordRendered = attack.CurrentWordRevision();
+    RenderInto(renderer, font, attack.CurrentWord() + "_", currentWordTexture);
+}
+
+void InsertBar::updateCurrentTargetWordsTexture(SDL_Renderer* renderer, TTF_Font* font, const TypingAttack& attack) {
+    currentTargetWordsRendered = attack.CurrentTargetWordsRevision();
+    if (attack.CurrentTarget() == nullptr) {
+        currentTargetWordsTexture = Texture{};
+        return;
+    }
+    joined.clear();
+    for (const std::string& word : attack.CurrentTargetWords()) {
+        if (!joined.empty()) joined.push_back(' ');
+        joined += word;
+    }
+    RenderInto(renderer, font, joined, currentTargetWordsTexture);
+}
+
+void InsertBar::Draw(SDL_Renderer* renderer) const {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    const SDL_Rect bar{0, CanvasHeight - BarHeight, CanvasWidth, BarHeight};
+    SDL_RenderFillRect(renderer, &bar);
+    const Texture& typed = currentWordTexture;
+    const Texture& queue = currentTargetWordsTexture;
+    Copy(renderer, queue, 0, CanvasHeight - typed.Height - queue.Height);
+    Copy(renderer, typed, 0, CanvasHeight - typed.Height);
+}
+
+}  // namespace client

@@ -1,0 +1,70 @@
+#pragma once
+// A match on the canvas: the map, the target marker, both players, the code
+// text, the insert-mode bar and the end text. It reads the match const and
+// owns every texture it draws with.
+//
+// Threads: the client's main thread.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "client/core/match.hpp"
+#include "client/view/code_text.hpp"
+#include "client/view/fonts.hpp"
+#include "client/view/insert_bar.hpp"
+#include "client/view/map_with_code.hpp"
+#include "client/view/texture.hpp"
+
+struct SDL_Renderer;
+
+namespace client {
+
+inline constexpr std::string_view MapPicturePath = "data/map.png";
+
+// A player's picture: only a regular file under data/ is opened, whatever the
+// start record names; anything else aborts the client.
+Texture LoadSprite(SDL_Renderer* renderer, const std::string& path);
+
+class MatchView {
+public:
+    using SpriteLoader = std::function<Texture(const std::string& path)>;
+
+    // The end texts, once the fonts are open.
+    void createWinLoseTextures(SDL_Renderer* renderer, TTF_Font* endScreenFont);
+
+    // Makes what drawing `match` needs and does not have yet: the map
+    // picture (tried again each frame while it cannot be loaded), the
+    // players' pictures for a new match, the code text, and the texts of the
+    // insert-mode bar that changed. `matchNumber` tells a new match from the
+    // one before.
+    void Prepare(SDL_Renderer* renderer, const Fonts& fonts, const Match& match, std::uint64_t matchNumber);
+
+    // Draws the prepared match, bottom to top: map picture, target marker,
+    // opponent, local player, code text, insert-mode bar, end text.
+    void Draw(SDL_Renderer* renderer, const Match& match);
+
+    // Where the players' pictures come from; LoadSprite by default.
+    void UseSpriteLoader(SpriteLoader loader) { loadSprite = std::move(loader); }
+    // The map picture in place of data/map.png.
+    void UseMapPicture(Texture picture) { mapTexture = std::move(picture); }
+
+    const Texture& MapPicture() const { return mapTexture; }
+    const MapWithCode& Composition() const { return mapWithCode; }
+    CodeText& Code() { return codeText; }
+
+private:
+    SpriteLoader loadSprite;
+    Texture mapTexture;
+    Texture localSprite;
+    Texture otherSprite;
+    std::uint64_t preparedMatch = 0;
+    const TheCode* renderedCode = nullptr;
+    CodeText codeText;
+    MapWithCode mapWithCode;
+    InsertBar insertBar;
+    Texture winMsgTexture;
+    Texture loseMsgTexture;
+};
+
+}  // namespace client

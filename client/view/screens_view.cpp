@@ -1,0 +1,40 @@
+#include "client/view/screens_view.hpp"
+
+#include "client/core/pixels.hpp"
+#include "client/view/colours.hpp"
+#include "client/view/fonts.hpp"
+#include "client/view/screen_texts.hpp"
+
+namespace client {
+
+void ScreensView::createMenu(SDL_Renderer* renderer, TTF_Font* menuItemFont) {
+    const FontPtr headlineFont = OpenFontOrAbort(120);
+    const FontPtr waitFont = OpenFontOrAbort(38);
+    updateFontTexture(renderer, NameText, headlineFont.get(), nameTexture, White);
+    updateFontTexture(renderer, WaitText, waitFont.get(), waitTexture, White);
+    updateFontTexture(renderer, StartSelected, menuItemFont, menuStartTexture, White);
+    updateFontTexture(renderer, QuitPlain, menuItemFont, menuQuitTexture, White);
+    shownMenuItem = 0;
+}
+
+void ScreensView::Prepare(SDL_Renderer* renderer, TTF_Font* menuItemFont, const std::int64_t selectedMenuItem) {
+    if (selectedMenuItem == shownMenuItem) return;
+    shownMenuItem = selectedMenuItem;
+    const bool startSelected = selectedMenuItem == 0;
+    updateFontTexture(renderer, startSelected ? StartSelected : StartPlain, menuItemFont, menuStartTexture, White);
+    updateFontTexture(renderer, startSelected ? QuitPlain : QuitSelected, menuItemFont, menuQuitTexture, White);
+}
+
+void ScreensView::DrawMenu(SDL_Renderer* renderer) const {
+    Copy(renderer, nameTexture, CanvasWidth / 2 - nameTexture.Width / 2, nameTexture.Height);
+    Copy(renderer, menuStartTexture, CanvasWidth / 2 - menuStartTexture.Width / 2,
+         CanvasHeight / 2 - menuStartTexture.Height / 2);
+    Copy(renderer, menuQuitTexture, CanvasWidth / 2 - menuQuitTexture.Width / 2,
+         CanvasHeight / 2 + menuQuitTexture.Height / 2);
+}
+
+void ScreensView::DrawWaiting(SDL_Renderer* renderer) const {
+    CopyCentred(renderer, waitTexture);
+}
+
+}  // namespace client

@@ -1,0 +1,39 @@
+#pragma once
+// The screens around a match: the title menu with its two items, and the
+// connecting and waiting text.
+//
+// Threads: the client's main thread.
+
+#include <cstdint>
+
+#include "client/view/texture.hpp"
+
+struct SDL_Renderer;
+
+namespace client {
+
+class ScreensView {
+public:
+    // Opens the font at 120 and at 38 points for the headline and the
+    // waiting text (the client aborts when it cannot), and makes the menu
+    // with Start selected.
+    void createMenu(SDL_Renderer* renderer, TTF_Font* menuItemFont);
+
+    // Renders the two items again when `selectedMenuItem` (0 Start, 1 Quit)
+    // is not the one shown: the selected one carries the asterisks.
+    void Prepare(SDL_Renderer* renderer, TTF_Font* menuItemFont, std::int64_t selectedMenuItem);
+
+    // The headline a line's height below the top, Start centred, Quit right
+    // under it.
+    void DrawMenu(SDL_Renderer* renderer) const;
+    void DrawWaiting(SDL_Renderer* renderer) const;
+
+private:
+    Texture nameTexture;
+    Texture waitTexture;
+    Texture menuStartTexture;
+    Texture menuQuitTexture;
+    std::int64_t shownMenuItem = 0;
+};
+
+}  // namespace client
