@@ -52,15 +52,16 @@ void Bot::dial() {
 }
 
 void Bot::handleReceived() {
-    inbox->Take(session.Link(), received);
-    for (const client::ReceivedCommand& command : received) {
-        session.handleUserEvent(command.Code, command.Record ? &*command.Record : nullptr);
-    }
+    session.TakeReceived(*inbox);
 }
 
 // Logs what changed since the last frame, so that a match can be followed
 // from the bot's log alone.
 void Bot::watch() {
+    if (session.ConnectionLost()) {
+        serverLost();
+        return;
+    }
     const client::Match* match = session.CurrentMatch();
     if (phase == Phase::Waiting && session.State() == client::GameStatePlaying) {
         const client::Player& me = match->LocalPlayer();
@@ -248,6 +249,21 @@ void Bot::leaveMatch() {
         phase = Phase::Dial;
         nextDialAt = now + RedialMs;
     } else {
+        phase = Phase::Done;
+    }
+}
+
+// The server is gone: like a player, back to the menu, and dial again when
+// playing on.
+void Bot::serverLost() {
+    abandonPlan();
+    log("the connection to the server is lost");
+    session.leaveToMenu();
+    if (settings.Forever) {
+        phase = Phase::Dial;
+        nextDialAt = now + RedialMs;
+    } else {
+        outcome = Outcome::Unreachable;
         phase = Phase::Done;
     }
 }

@@ -32,9 +32,9 @@ struct Settings {
     std::uint32_t Seed = 0;
 };
 
-// Opens a link to the server whose received commands go to the handler, on
-// the link's thread; none when the server cannot be reached.
-using Dialer = std::function<client::LinkPtr(client::CommandHandler)>;
+// Opens a link to the server that reports what it receives, and its end, to
+// the handlers on the link's thread; none when the server cannot be reached.
+using Dialer = std::function<client::LinkPtr(client::LinkHandlers)>;
 
 enum class Outcome { None, Won, Lost, OpponentLeft, Unreachable };
 
@@ -83,6 +83,7 @@ private:
     void press(const PlannedKey& key);
     void endMatch();
     void leaveMatch();
+    void serverLost();
 
     template <class... Args>
     void log(fmt::format_string<Args...> format, Args&&... args) const;
@@ -91,7 +92,6 @@ private:
     Pace pace;
     Dialer dialServer;
     std::shared_ptr<client::Inbox> inbox = std::make_shared<client::Inbox>();
-    std::vector<client::ReceivedCommand> received;  // one frame's commands, storage kept
     client::Session session;
     Random random;
     Typist typist;

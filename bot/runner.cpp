@@ -30,8 +30,8 @@ int Run(const Options& options) {
     client::SeedRandom(seed);
 
     const int count = options.Matches == 0 ? 1 : 2 * options.Matches;
-    const Dialer dialer = [host = options.Connect](client::CommandHandler handler) {
-        return client::Dial(host, std::move(handler));
+    const Dialer dialer = [host = options.Connect](client::LinkHandlers handlers) {
+        return client::Dial(host, std::move(handlers));
     };
     std::vector<std::unique_ptr<Bot>> bots;
     for (int i = 0; i < count; ++i) {

@@ -170,7 +170,8 @@ private:
     };
 
     bot::Dialer dialer(const int seat) {
-        return [this, seat](client::CommandHandler deliver) {
+        return [this, seat](client::LinkHandlers handlers) {
+            client::CommandHandler deliver = std::move(handlers.OnCommand);
             auto link = std::make_shared<const client::Link>(
                 [this, seat](const NetworkMessage code, const Record* record) { sent(seat, code, record); },
                 [this, seat] { closed(seat); });

@@ -6,12 +6,15 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "client/link/inbox.hpp"
 #include "client/shell/game.hpp"
+#include "support/client_match.hpp"
+#include "support/log_capture.hpp"
 #include "support/recording_link.hpp"
 
 namespace {
@@ -19,6 +22,7 @@ namespace {
 using protocol::MessageGameStart;
 using protocol::Record;
 using testing_support::RecordingLink;
+using testing_support::Sent;
 
 void PushKey(const SDL_Keycode key) {
     SDL_Event event{};
@@ -128,6 +132,104 @@ TEST(Inbox, WakesOnlyWhenItStopsBeingEmptyAndDropsABurstBeyondItsCapacity) {
     EXPECT_EQ(taken.size(), client::Inbox::Capacity);
     inbox.Push(link->Serial(), protocol::MsgKilled, nullptr);
     EXPECT_EQ(wakes, 2);
+}
+
+// The end of a link's stream, as the game's thread learns it from the inbox.
+class LinkEnd : public ::testing::Test {
+protected:
+    void Start() {
+        const Record start = testing_support::DefaultStart();
+        session.handleUserEvent(protocol::MsgGameStart, &start);
+    }
+    void Press(const SDL_Keycode key) { session.handleKeyDown({key, KMOD_NONE}); }
+    void End(const client::LinkPtr& link) {
+        inbox.PushEnd(link->Serial());
+        session.TakeReceived(inbox);
+    }
+
+    RecordingLink links;
+    client::Inbox inbox;
+    client::Session session{std::make_shared<const client::TheCode>(""),
+                            std::make_shared<client::WordList>(std::vector<std::string>{"cat", ""})};
+};
+
+TEST_F(LinkEnd, WhileWaitingOrPlayingTheLossShowsUntilEscapeLeadsToTheMenu) {
+    const struct {
+        const char* name;
+        std::vector<SDL_Keycode> before;  // keys pressed once the match started; none: still waiting
+        bool started;
+        client::GameMode mode;
+    } cases[] = {
+        {"waiting for a match", {}, false, client::GameModeNormal},
+        {"in a match", {SDLK_n}, true, client::GameModeNormal},
+        {"in insert mode", {SDLK_n, SDLK_i, SDLK_c}, true, client::GameModeInsert},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const client::LinkPtr link = links.Make();
+        session.Connected(link);
+        if (c.started) Start();
+        for (const SDL_Keycode key : c.before) Press(key);
+        links.TakeSent();
+        const client::GameState state = session.State();
+
+        testing_support::LogCapture log;
+        End(link);
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{std::string(client::ConnectionLostLine)});
+        EXPECT_TRUE(session.ConnectionLost());
+        EXPECT_EQ(session.State(), state);
+
+        // Nothing plays on against a server that is gone; only Escape acts.
+        for (const SDL_Keycode key : {SDLK_l, SDLK_a, SDLK_t, SDLK_F12, SDLK_RETURN}) Press(key);
+        EXPECT_TRUE(links.sent.empty());
+        EXPECT_TRUE(session.ConnectionLost());
+        if (c.started) {
+            EXPECT_EQ(session.CurrentMatch()->Mode(), c.mode);
+            EXPECT_TRUE(session.CurrentMatch()->LocalPlayer().IsAlive());
+            EXPECT_FALSE(session.CurrentMatch()->ShowEndScreen()) << "no winner is named";
+        }
+        End(link);
+        EXPECT_EQ(log.Messages().size(), 1u) << "said once";
+
+        Press(SDLK_ESCAPE);
+        EXPECT_EQ(session.State(), client::GameStateMainMenu);
+        EXPECT_FALSE(session.ConnectionLost());
+    }
+}
+
+TEST_F(LinkEnd, ChangesNothingForALinkLeftOrReplacedOrAMatchAlreadyDecided) {
+    testing_support::LogCapture log;
+    {
+        SCOPED_TRACE("left for the menu");
+        const client::LinkPtr link = links.Make();
+        session.Connected(link);
+        Press(SDLK_ESCAPE);
+        End(link);
+        EXPECT_EQ(session.State(), client::GameStateMainMenu);
+        EXPECT_FALSE(session.ConnectionLost());
+    }
+    {
+        SCOPED_TRACE("replaced by a newer link");
+        const client::LinkPtr old = links.Make();
+        session.Connected(old);
+        session.leaveToMenu();
+        session.Connected(links.Make());
+        End(old);
+        EXPECT_EQ(session.State(), client::GameStateWaiting);
+        EXPECT_FALSE(session.ConnectionLost());
+    }
+    {
+        SCOPED_TRACE("the match already decided");
+        const client::LinkPtr link = links.Make();
+        session.Connected(link);
+        Start();
+        session.handleUserEvent(protocol::MsgOpponentLeft, nullptr);
+        End(link);
+        EXPECT_FALSE(session.ConnectionLost());
+        EXPECT_TRUE(session.CurrentMatch()->LocalPlayerWon()) << "the win stands";
+    }
+    const std::vector<std::string> messages = log.Messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), client::ConnectionLostLine), 0);
 }
 
 }  // namespace

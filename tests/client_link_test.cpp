@@ -100,7 +100,7 @@ protected:
     void SetUp() override { ASSERT_EQ(server.error, "") << "is a server running on this machine?"; }
 
     client::LinkPtr DialServer(client::CommandHandler handler) {
-        client::LinkPtr link = client::Dial("127.0.0.2", std::move(handler));
+        client::LinkPtr link = client::Dial("127.0.0.2", {std::move(handler), nullptr});
         EXPECT_NE(link, nullptr);
         EXPECT_TRUE(server.Accept());
         return link;
@@ -239,7 +239,7 @@ TEST_F(Link, ServerClosingEndsTheLinkSilently) {
 }
 
 TEST_F(Link, DialWithNoListenerGivesNoLink) {
-    EXPECT_EQ(client::Dial("127.0.0.3", commands.Handler()), nullptr);
+    EXPECT_EQ(client::Dial("127.0.0.3", {commands.Handler()}), nullptr);
 }
 
 // The whole way in: the link leaves each command in the game's inbox and
@@ -255,7 +255,7 @@ TEST_F(Link, ReceivedCommandsReachTheGameOnlyFromItsCurrentLink) {
     client::Game game(std::make_shared<const client::TheCode>(""));
     game.UseRenderer(nullptr);
     client::Session& session = game.CurrentSession();
-    session.Connected(DialServer(client::Inbox::DeliverTo(game.Received())));
+    session.Connected(DialServer(client::Inbox::DeliverTo(game.Received()).OnCommand));
 
     // The start arrives while the player leaves for the menu: it is dropped,
     // and the server sees the link end.
@@ -269,7 +269,7 @@ TEST_F(Link, ReceivedCommandsReachTheGameOnlyFromItsCurrentLink) {
     server.CloseConnection();
 
     // A new link's start does reach the game.
-    session.Connected(DialServer(client::Inbox::DeliverTo(game.Received())));
+    session.Connected(DialServer(client::Inbox::DeliverTo(game.Received()).OnCommand));
     ASSERT_TRUE(server.Send(Cat({Text("1"), StartRecord(65)})));
     ASSERT_TRUE(waitWoken());
     game.handleInput();

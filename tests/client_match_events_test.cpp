@@ -311,6 +311,37 @@ TEST(LocalDamage, HurtsAndKillsTheLocalPlayer) {
     }
 }
 
+// A death is reported once: damage that reaches a player already dead, a
+// word that was on its way or a hostile burst, changes nothing and sends
+// nothing, until the player is back.
+TEST(LocalDamage, ADeadPlayerIsNotKilledAgain) {
+    const struct {
+        const char* name;
+        int records;
+    } cases[] = {
+        {"the killing word and one more on its way", 1},
+        {"a burst", 100000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClientMatch match;
+        match.Receive(protocol::MsgDamage, MessagePlayerDamage{100});
+        match.Frame(16);
+        const float respawnIn = match.Me().respawnTime;
+        for (int i = 0; i < c.records; ++i) match.Receive(protocol::MsgDamage, MessagePlayerDamage{10});
+        EXPECT_EQ(match.TakeSent(), std::vector{Sent(protocol::MsgKilled)});
+        EXPECT_FALSE(match.Me().alive);
+        EXPECT_EQ(match.Me().health, 0);
+        EXPECT_EQ(match.Me().respawnTime, respawnIn) << "the respawn is not put off";
+
+        match.Frames(70, 16);
+        ASSERT_TRUE(match.Me().alive);
+        match.TakeSent();
+        match.Receive(protocol::MsgDamage, MessagePlayerDamage{100});
+        EXPECT_EQ(match.TakeSent(), std::vector{Sent(protocol::MsgKilled)}) << "back alive, it can die again";
+    }
+}
+
 TEST(IgnoredEvents, UnknownCodesAndMismatchedRecords) {
     const Event events[] = {
         {NetworkMessage('x'), {}},

@@ -100,6 +100,27 @@ TEST_F(Screens, EndTextIsCentredOverTheMatch) {
     }
 }
 
+TEST_F(Screens, ALostConnectionIsSaidWhereTheEndTextStands) {
+    const auto lost = RenderText(game.GameFonts().endScreenFont.get(), client::ConnectionLostText);
+    {
+        SCOPED_TRACE("while waiting");
+        const client::LinkPtr waiting = link.Make();
+        game.CurrentSession().Connected(waiting);
+        game.Received()->PushEnd(waiting->Serial());
+        game.handleInput();
+        Render();
+        EXPECT_TRUE(ShowsText(lost.get(), 640 - lost->w / 2, 360 - lost->h / 2));
+    }
+    {
+        SCOPED_TRACE("during a match");
+        StartMatch({96, 96}, {1184, 96});
+        game.Received()->PushEnd(game.CurrentSession().Link()->Serial());
+        game.handleInput();
+        Render();
+        EXPECT_TRUE(ShowsText(lost.get(), 640 - lost->w / 2, 360 - lost->h / 2, MapGrey));
+    }
+}
+
 TEST_F(Screens, MenuChoosesOnlyWithReturn) {
     Press(SDLK_DOWN);  // Quit
     for (const SDL_Keycode ignored : {SDLK_ESCAPE, SDLK_KP_ENTER, SDLK_SPACE, SDLK_q}) {

@@ -31,7 +31,9 @@ void Match::handleUserEvent(const protocol::NetworkMessage code, const protocol:
         showEnd(false);
         return;
     case protocol::MsgDamage:
-        if (const auto* damage = RecordAs<protocol::MessagePlayerDamage>(record)) {
+        // A dead player is not killed again: its death was reported once,
+        // and a word still on its way would score the opponent a second kill.
+        if (const auto* damage = RecordAs<protocol::MessagePlayerDamage>(record); damage && localPlayer.IsAlive()) {
             localPlayer.TakeDamage(damage->Amount, client);
         }
         return;

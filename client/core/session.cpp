@@ -14,12 +14,14 @@ void Session::Connecting() {
 void Session::Connected(LinkPtr link) {
     client = std::move(link);
     state = GameStateWaiting;
+    connectionLost = false;
     dropMatch();
 }
 
 // The match stays as it was left until the next link or start replaces it.
 void Session::leaveToMenu() {
     state = GameStateMainMenu;
+    connectionLost = false;
     if (client) client->Close();
     client = nullptr;
 }
@@ -36,18 +38,41 @@ void Session::handleKeyDown(const KeyPress& key) {
     case GameStateWaiting:
         if (key.sym == SDLK_ESCAPE) leaveToMenu();
         return;
-    case GameStatePlaying:
-        if (key.sym == SDLK_ESCAPE && (match->ShowEndScreen() || match->Mode() == GameModeNormal)) {
+    case GameStatePlaying: {
+        // Over for this client: its end screen shows, or the server is gone.
+        const bool over = match->ShowEndScreen() || connectionLost;
+        if (key.sym == SDLK_ESCAPE && (over || match->Mode() == GameModeNormal)) {
             leaveToMenu();
-        } else if (!match->ShowEndScreen()) {
+        } else if (!over) {
             match->handleKeyDown(key);
         }
         return;
+    }
     }
 }
 
 void Session::handleKeyUp(const KeyPress& key) {
     if (state == GameStatePlaying) match->handleKeyUp(key);
+}
+
+void Session::TakeReceived(Inbox& inbox) {
+    inbox.Take(client, received);
+    for (const ReceivedCommand& command : received) {
+        if (command.Ended) {
+            handleLinkEnd();
+        } else {
+            handleUserEvent(command.Code, command.Record ? &*command.Record : nullptr);
+        }
+    }
+}
+
+// A match already decided keeps its end screen; so does a link already lost.
+void Session::handleLinkEnd() {
+    const bool waiting = state == GameStateConnecting || state == GameStateWaiting;
+    const bool playing = state == GameStatePlaying && !match->ShowEndScreen();
+    if (connectionLost || !(waiting || playing)) return;
+    logging::Print(ConnectionLostLine);
+    connectionLost = true;
 }
 
 void Session::handleUserEvent(const protocol::NetworkMessage code, const protocol::Record* record) {

@@ -13,6 +13,7 @@
 #include "client/core/match.hpp"
 #include "client/core/thecode.hpp"
 #include "client/core/word_list.hpp"
+#include "client/link/inbox.hpp"
 #include "client/link/link.hpp"
 #include "protocol/messages.hpp"
 
@@ -26,6 +27,7 @@ enum GameState : std::int64_t {
 };
 
 inline constexpr std::string_view StartGameLine = "Event: Start game";
+inline constexpr std::string_view ConnectionLostLine = "Event: Connection to the server lost";
 
 class Session {
 public:
@@ -43,6 +45,9 @@ public:
     // Grows by one with every match started, so a viewer can tell a new
     // match from the one before.
     std::uint64_t MatchesStarted() const { return matchesStarted; }
+    // The link ended while waiting for a match or during one: the screen
+    // says so until Escape leads back to the menu.
+    bool ConnectionLost() const { return connectionLost; }
 
     // A dial begins; it succeeded with `link`: waiting for the server to
     // start a match.
@@ -56,8 +61,13 @@ public:
     // screen, or a match in normal mode; the match takes the rest.
     void handleKeyDown(const KeyPress& key);
     void handleKeyUp(const KeyPress& key);
+    // Handles, in order, what the current link has received since the last
+    // call; what other links delivered is dropped.
+    void TakeReceived(Inbox& inbox);
     // A command received on the current link, with its record or none.
     void handleUserEvent(protocol::NetworkMessage code, const protocol::Record* record);
+    // The current link's stream has ended.
+    void handleLinkEnd();
     // The rules' part of a frame of `deltaTime` ms.
     void Update(float deltaTime);
 
@@ -72,7 +82,9 @@ private:
     std::unique_ptr<Match> match;
     // The code text stays shown from a match left early to the next one.
     bool showTheCode = false;
+    bool connectionLost = false;
     std::uint64_t matchesStarted = 0;
+    std::vector<ReceivedCommand> received;  // one call's commands, storage kept
 };
 
 }  // namespace client

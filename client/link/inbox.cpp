@@ -7,19 +7,28 @@ namespace client {
 Inbox::Inbox(std::function<void()> wake_) : wake(std::move(wake_)) {}
 
 void Inbox::Push(const std::uint64_t serial, const protocol::NetworkMessage code, const protocol::Record* record) {
+    push(ReceivedCommand{serial, false, code, record != nullptr ? std::optional(*record) : std::nullopt}, false);
+}
+
+void Inbox::PushEnd(const std::uint64_t serial) {
+    push(ReceivedCommand{serial, true}, true);
+}
+
+void Inbox::push(ReceivedCommand command, const bool always) {
     bool wasEmpty = false;
     {
         const std::lock_guard lock(mutex);
-        if (waiting.size() >= Capacity) return;
+        if (waiting.size() >= Capacity && !always) return;
         wasEmpty = waiting.empty();
-        waiting.push_back(ReceivedCommand{serial, code, record != nullptr ? std::optional(*record) : std::nullopt});
+        waiting.push_back(std::move(command));
     }
     if (wasEmpty && wake) wake();
 }
 
-CommandHandler Inbox::DeliverTo(std::shared_ptr<Inbox> inbox) {
-    return [inbox = std::move(inbox)](const std::uint64_t serial, const protocol::NetworkMessage code,
-                                      const protocol::Record* record) { inbox->Push(serial, code, record); };
+LinkHandlers Inbox::DeliverTo(std::shared_ptr<Inbox> inbox) {
+    return LinkHandlers{[inbox](const std::uint64_t serial, const protocol::NetworkMessage code,
+                                const protocol::Record* record) { inbox->Push(serial, code, record); },
+                        [inbox](const std::uint64_t serial) { inbox->PushEnd(serial); }};
 }
 
 void Inbox::Take(const LinkPtr& current, std::vector<ReceivedCommand>& taken) {

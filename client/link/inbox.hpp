@@ -21,6 +21,7 @@ namespace client {
 
 struct ReceivedCommand {
     std::uint64_t Serial = 0;  // of the link that received it
+    bool Ended = false;        // the link's stream ended: no command
     protocol::NetworkMessage Code = 0;
     std::optional<protocol::Record> Record;
 };
@@ -36,16 +37,21 @@ public:
     explicit Inbox(std::function<void()> wake = nullptr);
 
     void Push(std::uint64_t serial, protocol::NetworkMessage code, const protocol::Record* record);
+    // The link's stream has ended; never dropped, since a link ends once.
+    void PushEnd(std::uint64_t serial);
 
     // Moves everything received since the last call into `taken` (emptied
     // first; its storage is reused), in arrival order, keeping only what
     // `current` received: nothing without a link.
     void Take(const LinkPtr& current, std::vector<ReceivedCommand>& taken);
 
-    // The handler that a link calls with each command: a push into `inbox`.
-    static CommandHandler DeliverTo(std::shared_ptr<Inbox> inbox);
+    // What a link calls with each command and at its end: a push into
+    // `inbox`.
+    static LinkHandlers DeliverTo(std::shared_ptr<Inbox> inbox);
 
 private:
+    void push(ReceivedCommand command, bool always);
+
     std::function<void()> wake;
     std::mutex mutex;
     std::vector<ReceivedCommand> waiting;

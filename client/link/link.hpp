@@ -39,9 +39,16 @@ private:
 
 using LinkPtr = std::shared_ptr<const Link>;
 
-// What a link calls on its own thread for every whole message the server
-// sends, with the serial of the link that received it.
+// What a link calls on its own thread, each time with its serial: for every
+// whole message the server sends, and once when its stream has ended, for
+// whatever reason (the server went away, the network dropped, or this side
+// closed it).
 using CommandHandler = std::function<void(std::uint64_t serial, protocol::NetworkMessage, const protocol::Record*)>;
+using EndHandler = std::function<void(std::uint64_t serial)>;
+struct LinkHandlers {
+    CommandHandler OnCommand;
+    EndHandler OnEnd;
+};
 
 // Sending on a link that may be none.
 void Send(const LinkPtr& link, protocol::NetworkMessage msg);

@@ -17,7 +17,7 @@ std::string HostName(const std::string& host) {
 
 }  // namespace
 
-LinkPtr Dial(const std::string& host, CommandHandler onCommand) {
+LinkPtr Dial(const std::string& host, LinkHandlers handlers) {
     // One event-loop thread serves every link of the process; it starts at
     // the first dial and ends with the process.
     static protocol::IoThreads& linkThread = *[] {
@@ -45,10 +45,14 @@ LinkPtr Dial(const std::string& host, CommandHandler onCommand) {
             }
         },
         [connection] { connection->Close(); });
-    connection->SetMessageHandler(
-        [serial = link->Serial(), onCommand = std::move(onCommand)](
-            protocol::Client&, const protocol::NetworkMessage code, const protocol::Record* record) {
-            onCommand(serial, code, record);
+    const std::uint64_t serial = link->Serial();
+    connection->SetHandlers(
+        [serial, onEnd = std::move(handlers.OnEnd)](protocol::Client&) {
+            if (onEnd) onEnd(serial);
+        },
+        [serial, onCommand = std::move(handlers.OnCommand)](protocol::Client&, const protocol::NetworkMessage code,
+                                                            const protocol::Record* record) {
+            if (onCommand) onCommand(serial, code, record);
         });
     connection->Read();
     return link;

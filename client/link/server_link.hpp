@@ -14,6 +14,6 @@ namespace client {
 // Dials `host` (a name, an address, an IPv6 address in brackets, or empty
 // for the local machine) at port 46337 and blocks until the dial succeeds or
 // fails. On success the link is reading; on failure there is none.
-LinkPtr Dial(const std::string& host, CommandHandler onCommand);
+LinkPtr Dial(const std::string& host, LinkHandlers handlers);
 
 }  // namespace client

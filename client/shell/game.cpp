@@ -92,6 +92,7 @@ void Game::createTexts() {
     fonts = Fonts::Open();
     matchView.createWinLoseTextures(renderer, fonts.endScreenFont.get());
     screensView.createMenu(renderer, fonts.menuItemFont.get());
+    screensView.createConnectionLostText(renderer, fonts.endScreenFont.get());
 }
 
 void Game::frame(const std::uint32_t deltaTicks) {
@@ -117,10 +118,7 @@ void Game::handleInput() {
 }
 
 void Game::handleReceived() {
-    inbox->Take(session.Link(), received);
-    for (const ReceivedCommand& command : received) {
-        session.handleUserEvent(command.Code, command.Record ? &*command.Record : nullptr);
-    }
+    session.TakeReceived(*inbox);
 }
 
 void Game::handleKeyDown(const KeyPress& key) {
@@ -155,11 +153,18 @@ void Game::render() {
         screensView.DrawMenu(renderer);
         return;
     case GameStateConnecting:
-    case GameStateWaiting: screensView.DrawWaiting(renderer); return;
+    case GameStateWaiting:
+        if (session.ConnectionLost()) {
+            screensView.DrawConnectionLost(renderer);
+        } else {
+            screensView.DrawWaiting(renderer);
+        }
+        return;
     case GameStatePlaying: {
         const Match& match = *session.CurrentMatch();
         matchView.Prepare(renderer, fonts, match, session.MatchesStarted());
         matchView.Draw(renderer, match);
+        if (session.ConnectionLost()) screensView.DrawConnectionLost(renderer);
         return;
     }
     }

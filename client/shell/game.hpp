@@ -79,7 +79,6 @@ private:
     SDL_Renderer* renderer = nullptr;
     bool running = false;
     std::shared_ptr<Inbox> inbox;
-    std::vector<ReceivedCommand> received;  // one frame's commands, storage kept
     Session session;
     Menu menu;
     Fonts fonts;

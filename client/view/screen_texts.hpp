@@ -14,5 +14,6 @@ inline constexpr std::string_view QuitSelected = "*Quit*";
 inline constexpr std::string_view QuitPlain = "Quit";
 inline constexpr std::string_view WonText = "You won!";
 inline constexpr std::string_view LostText = "You lost!";
+inline constexpr std::string_view ConnectionLostText = "Connection to the server lost";
 
 }  // namespace client

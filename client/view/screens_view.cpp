@@ -37,4 +37,12 @@ void ScreensView::DrawWaiting(SDL_Renderer* renderer) const {
     CopyCentred(renderer, waitTexture);
 }
 
+void ScreensView::createConnectionLostText(SDL_Renderer* renderer, TTF_Font* endScreenFont) {
+    updateFontTexture(renderer, ConnectionLostText, endScreenFont, connectionLostTexture, White);
+}
+
+void ScreensView::DrawConnectionLost(SDL_Renderer* renderer) const {
+    CopyCentred(renderer, connectionLostTexture);
+}
+
 }  // namespace client

@@ -28,11 +28,17 @@ public:
     void DrawMenu(SDL_Renderer* renderer) const;
     void DrawWaiting(SDL_Renderer* renderer) const;
 
+    // The server is gone: said in the end texts' font, where they stand,
+    // over what the screen showed.
+    void createConnectionLostText(SDL_Renderer* renderer, TTF_Font* endScreenFont);
+    void DrawConnectionLost(SDL_Renderer* renderer) const;
+
 private:
     Texture nameTexture;
     Texture waitTexture;
     Texture menuStartTexture;
     Texture menuQuitTexture;
+    Texture connectionLostTexture;
     std::int64_t shownMenuItem = 0;
 };
 
