@@ -11,6 +11,7 @@ namespace client {
 struct KeyPress {
     SDL_Keycode sym = SDLK_UNKNOWN;
     std::uint16_t mod = KMOD_NONE;
+    bool repeat = false;  // sent again by a key held down
 };
 
 inline bool Shifted(const KeyPress& key) {

@@ -8,8 +8,10 @@
 // Threads: the thread that owns the game.
 
 #include <string>
+#include <vector>
 
 #include "client/core/key_press.hpp"
+#include "client/core/motion.hpp"
 #include "client/core/pixels.hpp"
 #include "client/core/player.hpp"
 #include "client/core/thecode.hpp"
@@ -26,10 +28,32 @@ struct NormalCommand {
         Motion,   // a jump, announced with the place it is bound for
     };
     Kind What = None;
+    client::Motion Which = client::Motion::None;  // Step and Motion: which one
     Position To;                             // Step and Motion
     protocol::NetworkMessage Command = 0;    // Step: MsgMoveLeft and its kin
     bool PlayerDirection::*Latch = nullptr;  // Step: the latch of its key
 };
+
+// What a motion takes besides its own keys.
+enum class MotionArgument {
+    None,
+    Count,  // a line number typed before it
+};
+
+// A motion typed its shortest way.
+struct MotionKeys {
+    client::Motion Which = client::Motion::None;
+    std::vector<KeyPress> Keys;
+    MotionArgument Argument = MotionArgument::None;
+};
+
+// Every motion of normal mode, each once: the fewest-keys search tries these
+// and reads where each leads from Read, so a motion added here is known to it.
+const std::vector<MotionKeys>& NormalModeMotions();
+
+// What a key types in a trip as the player sees it: "j", "G", "$", "5";
+// the arrow keys as the steps they are.
+std::string KeyText(const KeyPress& key);
 
 class NormalMode {
 public:
@@ -46,7 +70,7 @@ public:
     bool PendingG() const { return gKeyPressed; }
 
 private:
-    NormalCommand motion(Position to);
+    NormalCommand motion(client::Motion which, Position to);
     NormalCommand appendDigit(char digit);
 
     bool gKeyPressed = false;

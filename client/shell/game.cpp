@@ -28,7 +28,7 @@ void WakeTheLoop() {
 }
 
 KeyPress KeyOf(const SDL_KeyboardEvent& event) {
-    return KeyPress{event.keysym.sym, event.keysym.mod};
+    return KeyPress{event.keysym.sym, event.keysym.mod, event.repeat != 0};
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+#pragma once
+// What a match taught its player: each trip of motions against par, the
+// typing in insert mode, and how the match went. The match fills it in as it
+// is played; at its end it is logged, shown under the end text, and kept in
+// the history.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "client/core/motion.hpp"
+
+namespace client {
+
+// A run of motion keys and where it took the player, against par.
+struct Trip {
+    std::string Keys;     // as typed: "jjjjjlll"
+    std::int64_t KeyCount = 0;
+    std::string ParKeys;  // "12G$"
+    std::int64_t Par = 0;
+
+    std::int64_t Cost() const { return KeyCount - Par; }
+};
+
+// One motion over a match: how often the player ran it, and in the trips
+// whose par runs it, the keys the player spent against that par.
+struct MotionUse {
+    std::int64_t Used = 0;
+    std::int64_t InPar = 0;
+    std::int64_t Keys = 0;
+    std::int64_t Par = 0;
+};
+
+enum class MatchOutcome : std::uint8_t { Won, Lost, OpponentLeft };
+
+struct MatchReport {
+    std::vector<Trip> Trips;
+    std::array<MotionUse, MotionCount> Motions{};
+
+    double InsertSeconds = 0;        // time spent in insert mode
+    std::int64_t LettersTyped = 0;   // letter keys pressed in insert mode
+    std::int64_t InsertKeys = 0;     // every key pressed in insert mode
+    std::int64_t CorrectKeys = 0;    // letters that continued the first queued word
+    std::int64_t WordsCompleted = 0;
+    std::int64_t DamageDealt = 0;
+
+    std::int64_t Kills = 0;
+    std::int64_t Deaths = 0;
+    double Seconds = 0;  // the match's length
+    MatchOutcome Outcome = MatchOutcome::Lost;
+
+    // Sums over the trips.
+    std::int64_t TripKeys() const;
+    std::int64_t TripPar() const;
+    std::int64_t TripsAtPar() const;
+    // The sum of pars over the sum of keys, in percent; 100 without trips.
+    std::int64_t EfficiencyPercent() const;
+    // Five typed letters a word, over the minutes in insert mode.
+    double WordsPerMinute() const;
+    // Correct key presses over all key presses in insert mode, in percent;
+    // 100 without any.
+    std::int64_t AccuracyPercent() const;
+    // The `count` trips that cost the most keys beyond par, costliest first.
+    std::vector<Trip> Costliest(std::size_t count = 3) const;
+};
+
+}  // namespace client

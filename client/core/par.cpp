@@ -1,0 +1,3 @@
+#include "client/core/par.hpp"
+
+// The search itself is still to be written.
