@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string>
@@ -241,7 +242,13 @@ TEST(MatchEnd, GameEndLosesAndOpponentLeftWins) {
         ASSERT_TRUE(match.Core().ShowTheCode());
         testing_support::LogCapture log;
         match.Receive(c.code);
-        EXPECT_EQ(log.Messages(), c.log);
+        // The match's report follows in lines of its own.
+        std::vector<std::string> messages = log.Messages();
+        const auto report = std::find_if(messages.begin(), messages.end(),
+                                         [](const std::string& line) { return line.starts_with("report: "); });
+        EXPECT_NE(report, messages.end()) << "the report is logged";
+        messages.erase(report, messages.end());
+        EXPECT_EQ(messages, c.log);
         EXPECT_TRUE(match.Core().ShowEndScreen());
         EXPECT_EQ(match.Core().LocalPlayerWon(), c.won);
         EXPECT_FALSE(match.Core().ShowTheCode());

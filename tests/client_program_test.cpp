@@ -168,10 +168,12 @@ protected:
         };
     }
 
-    // The connecting and waiting text alone on the screen, centred.
+    // The connecting and waiting text centred, alone on its rows (the
+    // waiting screen shows the player's progress above it and the keys
+    // below).
     ScreenCheck Waiting() const {
         const RenderedText text = Text(38, WaitText);
-        return [=](const Screenshot& shot) { return shot.TextLines().size() == 1 && ShowsCentred(shot, text); };
+        return [=](const Screenshot& shot) { return ShowsCentred(shot, text); };
     }
 
     ScratchDirectory scratch{"client_window"};

@@ -18,4 +18,21 @@ inline bool Shifted(const KeyPress& key) {
     return (key.mod & (KMOD_LSHIFT | KMOD_RSHIFT)) != 0;
 }
 
+// A key that only changes what the others type: Shift, Ctrl, Alt, Caps Lock.
+inline bool IsModifier(const KeyPress& key) {
+    switch (key.sym) {
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_CAPSLOCK:
+    case SDLK_MODE: return true;
+    default: return false;
+    }
+}
+
 }  // namespace client

@@ -16,6 +16,11 @@ Match::Match(const protocol::MessageGameStart& start, std::shared_ptr<const TheC
 }
 
 void Match::Update(const float deltaTime) {
+    if (!showEndScreen) {
+        seconds += deltaTime / 1000;
+        if (mode == GameModeInsert) insertSeconds += deltaTime / 1000;
+        trips.Advance(deltaTime, localPlayer.teleporting);
+    }
     localPlayer.Update(deltaTime);
     camera = PlaceCamera(localPlayer.Position);
     otherPlayer.Update(deltaTime);
@@ -33,6 +38,8 @@ void Match::setTarget(Target* target) {
 }
 
 void Match::handleLocalPlayerDie() {
+    trips.End();
+    ++deaths;
     setTarget(nullptr);
 }
 

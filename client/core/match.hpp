@@ -11,14 +11,17 @@
 // loop thread).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
 #include "client/core/key_press.hpp"
+#include "client/core/match_report.hpp"
 #include "client/core/normal_mode.hpp"
 #include "client/core/pixels.hpp"
 #include "client/core/player.hpp"
 #include "client/core/thecode.hpp"
+#include "client/core/trip_recorder.hpp"
 #include "client/core/typing_attack.hpp"
 #include "client/core/word_list.hpp"
 #include "client/link/link.hpp"
@@ -64,6 +67,10 @@ public:
     // Aims the typing attack at `target`; without one, back to normal mode.
     void setTarget(Target* target);
 
+    // Called once, when the match ends with a winner (not when the player
+    // leaves it), with its final report, which the match has logged.
+    std::function<void(const MatchReport&)> OnMatchEnd;
+
     // What the view, the bot's tactics and the tests read.
     const protocol::MessageGameStart& StartMessage() const { return startMessage; }
     const Player& LocalPlayer() const { return localPlayer; }
@@ -77,6 +84,8 @@ public:
     const NormalMode& Keys() const { return keys; }
     const TypingAttack& Attack() const { return attack; }
     const LinkPtr& Link() const { return client; }
+    // The trips so far and, once the match is over, every figure of it.
+    const MatchReport& Report() const { return trips.Report(); }
     // The opponent, alive and inside the view: what `n` can target.
     bool OpponentInView() const;
     bool OpponentTargeted() const { return attack.CurrentTarget() == &otherPlayer; }
@@ -86,11 +95,12 @@ public:
     Player& OtherPlayer() { return otherPlayer; }
 
 private:
-    void step(const NormalCommand& command);
-    void motionTo(const Position& to);
+    // Each says whether its teleport started.
+    bool step(const NormalCommand& command);
+    bool motionTo(const Position& to);
     void handleLocalPlayerDie();
     void kill();
-    void showEnd(bool won);
+    void showEnd(MatchOutcome outcome);
 
     LinkPtr client;
     protocol::MessageGameStart startMessage;
@@ -104,6 +114,10 @@ private:
     bool localPlayerWon = false;
     NormalMode keys;
     TypingAttack attack;
+    TripRecorder trips{*theCode};
+    std::int64_t deaths = 0;
+    double insertSeconds = 0;
+    double seconds = 0;
 };
 
 }  // namespace client

@@ -2,6 +2,9 @@
 // opponent's moves, deaths and respawns, and damage dealt to the local
 // player. Each client counts the kills of its own player.
 
+#include <algorithm>
+#include <cstdint>
+
 #include "client/core/match.hpp"
 #include "protocol/log.hpp"
 
@@ -25,10 +28,10 @@ void Match::handleUserEvent(const protocol::NetworkMessage code, const protocol:
     };
 
     switch (code) {
-    case protocol::MsgOpponentLeft: showEnd(true); return;
+    case protocol::MsgOpponentLeft: showEnd(MatchOutcome::OpponentLeft); return;
     case protocol::MsgGameEnd:
         logging::Print(GameEndLine);
-        showEnd(false);
+        showEnd(MatchOutcome::Lost);
         return;
     case protocol::MsgDamage:
         // A dead player is not killed again: its death was reported once,
@@ -64,14 +67,32 @@ void Match::kill() {
     ++localPlayer.Kills;
     if (localPlayer.Kills >= KillLimit) {
         Send(client, protocol::MsgGameEnd);
-        showEnd(true);
+        showEnd(MatchOutcome::Won);
     }
 }
 
-void Match::showEnd(const bool won) {
+// The match is over: its report is completed and logged, a trip line each,
+// then the summary.
+void Match::showEnd(const MatchOutcome outcome) {
     showTheCode = false;
     showEndScreen = true;
-    localPlayerWon = won;
+    localPlayerWon = outcome != MatchOutcome::Lost;
+
+    trips.End();
+    MatchReport& report = trips.Report();
+    report.InsertSeconds = insertSeconds;
+    report.LettersTyped = attack.LettersTyped();
+    report.InsertKeys = attack.InsertKeys();
+    report.CorrectKeys = attack.CorrectKeys();
+    report.WordsCompleted = attack.WordsCompleted();
+    report.DamageDealt = attack.DamageDealt();
+    report.Kills = static_cast<std::int64_t>(std::min<std::uint64_t>(localPlayer.Kills, INT64_MAX));
+    report.Deaths = deaths;
+    report.Seconds = seconds;
+    report.Outcome = outcome;
+    for (const Trip& trip : report.Trips) logging::Print(TripLine(trip));
+    for (const std::string& line : SummaryLines(report)) logging::Printf(ReportLineFormat, line);
+    if (OnMatchEnd) OnMatchEnd(report);
 }
 
 }  // namespace client

@@ -18,12 +18,20 @@ void Match::handleKeyDown(const KeyPress& key) {
         }
         return;
     }
+    const Position standing = localPlayer.teleporting ? localPlayer.TeleportPosition : localPlayer.Position;
     switch (key.sym) {
     case SDLK_i:
-    case SDLK_INSERT: mode = GameModeInsert; return;
+    case SDLK_INSERT:
+        trips.End();
+        mode = GameModeInsert;
+        return;
     case SDLK_F12: localPlayer.TakeDamage(FullHealth, client); return;
-    case SDLK_F1: showTheCode = !showTheCode; return;
+    case SDLK_F1:
+        showTheCode = !showTheCode;
+        trips.KeyDown(key, {}, standing, std::nullopt);
+        return;
     case SDLK_n: {
+        trips.End();
         const bool inView = OpponentInView();
         setTarget(inView ? &otherPlayer : nullptr);
         logging::Print(inView ? TargetedLine : NoTargetLine);
@@ -32,30 +40,32 @@ void Match::handleKeyDown(const KeyPress& key) {
     default: break;
     }
     const NormalCommand command = keys.Read(key, localPlayer.Position, camera, *theCode);
-    switch (command.What) {
-    case NormalCommand::Step: step(command); return;
-    case NormalCommand::Motion: motionTo(command.To); return;
-    default: return;
-    }
+    bool started = false;
+    if (command.What == NormalCommand::Step) started = step(command);
+    if (command.What == NormalCommand::Motion) started = motionTo(command.To);
+    trips.KeyDown(key, command, standing,
+                  started ? std::optional(localPlayer.TeleportPosition) : std::nullopt);
 }
 
 // A held step key steps once: its latch stays set until the key is released.
-void Match::step(const NormalCommand& command) {
+bool Match::step(const NormalCommand& command) {
     bool& latch = localPlayer.Direction.*command.Latch;
-    if (localPlayer.teleporting || latch) return;
+    if (localPlayer.teleporting || latch) return false;
     latch = true;
-    if (!localPlayer.StartTeleport(command.To.X, command.To.Y)) return;
+    if (!localPlayer.StartTeleport(command.To.X, command.To.Y)) return false;
     Send(client, command.Command);
     setTarget(nullptr);
+    return true;
 }
 
 // A motion drops the target and announces where the player is bound, whether
 // or not its teleport could start.
-void Match::motionTo(const Position& to) {
-    localPlayer.StartTeleport(to.X, to.Y);
+bool Match::motionTo(const Position& to) {
+    const bool started = localPlayer.StartTeleport(to.X, to.Y);
     setTarget(nullptr);
     const Position bound = localPlayer.TeleportPosition;
     Send(client, protocol::MsgTeleport, protocol::MessagePlayerTeleport{bound.X, bound.Y});
+    return started;
 }
 
 void Match::handleKeyUp(const KeyPress& key) {

@@ -1,5 +1,7 @@
 #include "client/core/match_report.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -36,6 +38,34 @@ std::int64_t MatchReport::AccuracyPercent() const {
     if (InsertKeys == 0) return 100;
     return static_cast<std::int64_t>(
         std::lround(100.0 * static_cast<double>(CorrectKeys) / static_cast<double>(InsertKeys)));
+}
+
+std::string TripLine(const Trip& trip) {
+    return fmt::format("trip: keys {} ({}), par {} ({})", trip.Keys, trip.KeyCount, trip.ParKeys, trip.Par);
+}
+
+std::string TripAgainstPar(const Trip& trip) {
+    return fmt::format("you: {} ({}) \u00b7 par: {} ({})", trip.Keys, trip.KeyCount, trip.ParKeys, trip.Par);
+}
+
+std::vector<std::string> SummaryLines(const MatchReport& report) {
+    std::vector<std::string> lines;
+    lines.push_back(fmt::format("Motion efficiency {}%, {} of {} trips at par", report.EfficiencyPercent(),
+                                report.TripsAtPar(), report.Trips.size()));
+    bool over = false;
+    for (const Trip& trip : report.Costliest()) {
+        if (trip.Cost() <= 0) break;
+        lines.push_back("Costly trip: " + TripAgainstPar(trip));
+        over = true;
+    }
+    if (!over && !report.Trips.empty()) lines.emplace_back("Every trip at par");
+    lines.push_back(fmt::format("Typing {} wpm, accuracy {}%, {} words, {} damage",
+                                std::lround(report.WordsPerMinute()), report.AccuracyPercent(), report.WordsCompleted,
+                                report.DamageDealt));
+    const auto length = static_cast<std::int64_t>(report.Seconds);
+    lines.push_back(fmt::format("{} kills, {} deaths, match length {}:{:02}", report.Kills, report.Deaths, length / 60,
+                                length % 60));
+    return lines;
 }
 
 std::vector<Trip> MatchReport::Costliest(const std::size_t count) const {

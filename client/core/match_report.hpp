@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/core/motion.hpp"
@@ -64,5 +65,16 @@ struct MatchReport {
     // The `count` trips that cost the most keys beyond par, costliest first.
     std::vector<Trip> Costliest(std::size_t count = 3) const;
 };
+
+// A trip in the log: "trip: keys jjjjjlll (8), par 12G$ (4)".
+std::string TripLine(const Trip& trip);
+// A trip against its par: "you: jjjjjlll (8) · par: 12G$ (4)".
+std::string TripAgainstPar(const Trip& trip);
+
+// The report in a few lines, as the end screen shows it: motion efficiency,
+// the costliest trips, the typing, the match.
+std::vector<std::string> SummaryLines(const MatchReport& report);
+// Each summary line in the log.
+inline constexpr std::string_view ReportLineFormat = "report: {}";
 
 }  // namespace client

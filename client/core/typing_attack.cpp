@@ -27,6 +27,7 @@ std::int64_t TypingAttack::randomDamageAmount() {
 }
 
 void TypingAttack::handleInsertMode(const KeyPress& key, const LinkPtr& client) {
+    if (!IsModifier(key)) ++insertKeys;
     if (key.sym == SDLK_BACKSPACE) {
         if (!currentWord.empty()) {
             currentWord.pop_back();
@@ -35,13 +36,18 @@ void TypingAttack::handleInsertMode(const KeyPress& key, const LinkPtr& client) 
     } else if (key.sym >= SDLK_a && key.sym <= SDLK_z) {
         currentWord.push_back(static_cast<char>(key.sym));
         ++currentWordRevision;
+        ++lettersTyped;
+        if (!currentTargetWords.empty() && currentTargetWords.front().starts_with(currentWord)) ++correctKeys;
     }
     if (currentWord.empty() || currentTarget == nullptr || currentTargetWords.empty() ||
         currentWord != currentTargetWords.front()) {
         return;
     }
     // The word fires the moment its last letter is typed.
-    currentTarget->TakeDamage(randomDamageAmount(), client);
+    const std::int64_t amount = randomDamageAmount();
+    currentTarget->TakeDamage(amount, client);
+    ++wordsCompleted;
+    damageDealt += amount;
     currentWord.clear();
     ++currentWordRevision;
     currentTargetWords.erase(currentTargetWords.begin());

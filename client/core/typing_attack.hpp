@@ -38,6 +38,14 @@ public:
     const std::vector<std::string>& CurrentTargetWords() const { return currentTargetWords; }
     const WordList& Words() const { return *words; }
 
+    // How the typing went: letters, all keys, letters that continued the
+    // first queued word, words completed, damage dealt.
+    std::int64_t LettersTyped() const { return lettersTyped; }
+    std::int64_t InsertKeys() const { return insertKeys; }
+    std::int64_t CorrectKeys() const { return correctKeys; }
+    std::int64_t WordsCompleted() const { return wordsCompleted; }
+    std::int64_t DamageDealt() const { return damageDealt; }
+
     // Each grows whenever its text changes, so the view renders a text again
     // only when it differs from what it last rendered.
     std::uint64_t CurrentWordRevision() const { return currentWordRevision; }
@@ -52,6 +60,11 @@ private:
     std::vector<std::string> currentTargetWords;
     std::uint64_t currentWordRevision = 0;
     std::uint64_t currentTargetWordsRevision = 0;
+    std::int64_t lettersTyped = 0;
+    std::int64_t insertKeys = 0;
+    std::int64_t correctKeys = 0;
+    std::int64_t wordsCompleted = 0;
+    std::int64_t damageDealt = 0;
 };
 
 }  // namespace client

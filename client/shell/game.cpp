@@ -91,8 +91,11 @@ void Game::UseRenderer(SDL_Renderer* renderer_) {
 void Game::createTexts() {
     fonts = Fonts::Open();
     matchView.createWinLoseTextures(renderer, fonts.endScreenFont.get());
+    matchView.createCueTexts(renderer, fonts);
     screensView.createMenu(renderer, fonts.menuItemFont.get());
     screensView.createConnectionLostText(renderer, fonts.endScreenFont.get());
+    screensView.createKeyList(renderer, fonts.reportFont.get());
+    progressView.Prepare(renderer, fonts.insertModeFont.get(), fonts.reportFont.get(), Progress{});
 }
 
 void Game::frame(const std::uint32_t deltaTicks) {
@@ -156,8 +159,12 @@ void Game::render() {
     case GameStateWaiting:
         if (session.ConnectionLost()) {
             screensView.DrawConnectionLost(renderer);
-        } else {
-            screensView.DrawWaiting(renderer);
+            return;
+        }
+        screensView.DrawWaiting(renderer);
+        if (session.State() == GameStateWaiting) {
+            progressView.Draw(renderer);
+            screensView.DrawKeyList(renderer);
         }
         return;
     case GameStatePlaying: {

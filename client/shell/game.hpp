@@ -19,6 +19,7 @@
 #include "client/shell/menu.hpp"
 #include "client/view/fonts.hpp"
 #include "client/view/match_view.hpp"
+#include "client/view/progress_view.hpp"
 #include "client/view/screens_view.hpp"
 
 struct SDL_Window;
@@ -84,6 +85,7 @@ private:
     Fonts fonts;
     MatchView matchView;
     ScreensView screensView;
+    ProgressView progressView;
 };
 
 }  // namespace client

@@ -23,6 +23,7 @@ Fonts Fonts::Open() {
     fonts.insertModeFont = OpenFontOrAbort(16);
     fonts.endScreenFont = OpenFontOrAbort(70);
     fonts.menuItemFont = OpenFontOrAbort(60);
+    fonts.reportFont = OpenFontOrAbort(24);
     return fonts;
 }
 

@@ -22,12 +22,13 @@ using FontPtr = std::unique_ptr<TTF_Font, FontCloser>;
 FontPtr OpenFontOrAbort(int points);
 
 struct Fonts {
-    // Opened in this order: 16, 70, 60 points.
+    // Opened in this order: 16, 70, 60, 24 points.
     static Fonts Open();
 
     FontPtr insertModeFont;  // 16 points: the insert-mode bar
     FontPtr endScreenFont;   // 70 points: the end texts
     FontPtr menuItemFont;    // 60 points: the menu items, and the code text
+    FontPtr reportFont;      // 24 points: the match report, the keys, the progress
 };
 
 }  // namespace client

@@ -4,6 +4,7 @@
 
 #include "client/core/pixels.hpp"
 #include "client/view/colours.hpp"
+#include "client/view/screen_texts.hpp"
 #include "protocol/log.hpp"
 
 namespace client {
@@ -22,6 +23,10 @@ void RenderInto(SDL_Renderer* renderer, TTF_Font* font, const std::string_view t
 }
 
 }  // namespace
+
+void InsertBar::createModeText(SDL_Renderer* renderer, TTF_Font* font) {
+    updateFontTexture(renderer, InsertModeText, font, modeTexture, White);
+}
 
 void InsertBar::Prepare(SDL_Renderer* renderer, TTF_Font* font, const TypingAttack& attack) {
     if (!currentWordTexture || currentWordRendered != attack.CurrentWordRevision()) {
@@ -51,6 +56,11 @@ void InsertBar::updateCurrentTargetWordsTexture(SDL_Renderer* renderer, TTF_Font
     RenderInto(renderer, font, joined, currentTargetWordsTexture);
 }
 
+void InsertBar::Restart() {
+    currentWordRendered = UINT64_MAX;
+    currentTargetWordsRendered = UINT64_MAX;
+}
+
 void InsertBar::Draw(SDL_Renderer* renderer) const {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     const SDL_Rect bar{0, CanvasHeight - BarHeight, CanvasWidth, BarHeight};
@@ -59,6 +69,8 @@ void InsertBar::Draw(SDL_Renderer* renderer) const {
     const Texture& queue = currentTargetWordsTexture;
     Copy(renderer, queue, 0, CanvasHeight - typed.Height - queue.Height);
     Copy(renderer, typed, 0, CanvasHeight - typed.Height);
+    // At the right end of the typed text's line, as the editor shows it.
+    Copy(renderer, modeTexture, CanvasWidth - modeTexture.Width - 8, CanvasHeight - modeTexture.Height);
 }
 
 }  // namespace client

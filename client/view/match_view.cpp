@@ -24,6 +24,10 @@ void MatchView::createWinLoseTextures(SDL_Renderer* renderer, TTF_Font* endScree
     updateFontTexture(renderer, LostText, endScreenFont, loseMsgTexture, White);
 }
 
+void MatchView::createCueTexts(SDL_Renderer* renderer, const Fonts& fonts) {
+    insertBar.createModeText(renderer, fonts.insertModeFont.get());
+}
+
 void MatchView::Prepare(SDL_Renderer* renderer, const Fonts& fonts, const Match& match,
                         const std::uint64_t matchNumber) {
     if (!mapTexture) {
@@ -38,13 +42,52 @@ void MatchView::Prepare(SDL_Renderer* renderer, const Fonts& fonts, const Match&
         };
         localSprite = load(start.MyTexture);
         otherSprite = load(start.EnemyTexture);
-        insertBar = InsertBar{};
+        insertBar.Restart();
     }
     if (renderedCode != &match.Code()) {
         codeText = CodeText(renderer, fonts.menuItemFont.get(), match.Code());
         renderedCode = &match.Code();
     }
     insertBar.Prepare(renderer, fonts.insertModeFont.get(), match.Attack());
+
+    const NormalMode& keys = match.Keys();
+    if (keys.Count() != pendingCount || keys.PendingG() != pendingG) {
+        pendingCount = keys.Count();
+        pendingG = keys.PendingG();
+        const std::string pending = pendingCount + (pendingG ? "g" : "");
+        pendingTexture = pending.empty() ? Texture{} : RenderText(renderer, fonts.reportFont.get(), pending, White).Text;
+    }
+    if (match.ShowEndScreen() && reportFor != matchNumber) {
+        reportFor = matchNumber;
+        reportLines.clear();
+        for (const std::string& line : SummaryLines(match.Report())) {
+            reportLines.push_back(RenderText(renderer, fonts.reportFont.get(), line, White).Text);
+        }
+    }
+}
+
+// The report under the end text, on a dark panel that keeps it readable over
+// the map, the players and the code.
+void MatchView::drawReport(SDL_Renderer* renderer, const Texture& endText) const {
+    constexpr int Padding = 12;
+    int width = 0;
+    int height = 0;
+    for (const Texture& line : reportLines) {
+        width = std::max(width, line.Width);
+        height += line.Height;
+    }
+    if (height == 0) return;
+    // Below the end text's last row, as CopyCentred places it.
+    int y = CanvasHeight / 2 - endText.Height / 2 + endText.Height + 2 * Padding;
+    const SDL_Rect panel{CanvasWidth / 2 - width / 2 - 2 * Padding, y - Padding, width + 4 * Padding,
+                         height + 2 * Padding};
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 200);
+    SDL_RenderFillRect(renderer, &panel);
+    for (const Texture& line : reportLines) {
+        Copy(renderer, line, CanvasWidth / 2 - line.Width / 2, y);
+        y += line.Height;
+    }
 }
 
 void MatchView::Draw(SDL_Renderer* renderer, const Match& match) {
@@ -80,8 +123,17 @@ void MatchView::Draw(SDL_Renderer* renderer, const Match& match) {
     } else if (match.ShowTheCode()) {
         codeText.Draw(renderer, camera);
     }
-    if (match.Mode() == GameModeInsert) insertBar.Draw(renderer);
-    if (match.ShowEndScreen()) CopyCentred(renderer, match.LocalPlayerWon() ? winMsgTexture : loseMsgTexture);
+    if (match.Mode() == GameModeInsert) {
+        insertBar.Draw(renderer);
+    } else if (!match.ShowEndScreen()) {
+        // The pending count and g at the bottom right, as the editor echoes them.
+        Copy(renderer, pendingTexture, CanvasWidth - pendingTexture.Width - 8, CanvasHeight - pendingTexture.Height - 4);
+    }
+    if (match.ShowEndScreen()) {
+        const Texture& endText = match.LocalPlayerWon() ? winMsgTexture : loseMsgTexture;
+        CopyCentred(renderer, endText);
+        drawReport(renderer, endText);
+    }
 }
 
 }  // namespace client

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "client/core/match.hpp"
 #include "client/view/code_text.hpp"
@@ -32,16 +33,20 @@ public:
 
     // The end texts, once the fonts are open.
     void createWinLoseTextures(SDL_Renderer* renderer, TTF_Font* endScreenFont);
+    // The fixed cue texts, once the fonts are open.
+    void createCueTexts(SDL_Renderer* renderer, const Fonts& fonts);
 
     // Makes what drawing `match` needs and does not have yet: the map
     // picture (tried again each frame while it cannot be loaded), the
-    // players' pictures for a new match, the code text, and the texts of the
-    // insert-mode bar that changed. `matchNumber` tells a new match from the
-    // one before.
+    // players' pictures for a new match, the code text, the texts of the
+    // insert-mode bar and of the pending count that changed, and the report
+    // once the match is over. `matchNumber` tells a new match from the one
+    // before.
     void Prepare(SDL_Renderer* renderer, const Fonts& fonts, const Match& match, std::uint64_t matchNumber);
 
     // Draws the prepared match, bottom to top: map picture, target marker,
-    // opponent, local player, code text, insert-mode bar, end text.
+    // opponent, local player, code text, insert-mode bar or the pending
+    // count, end text and report.
     void Draw(SDL_Renderer* renderer, const Match& match);
 
     // Where the players' pictures come from; LoadSprite by default.
@@ -54,6 +59,8 @@ public:
     CodeText& Code() { return codeText; }
 
 private:
+    void drawReport(SDL_Renderer* renderer, const Texture& endText) const;
+
     SpriteLoader loadSprite;
     Texture mapTexture;
     Texture localSprite;
@@ -65,6 +72,13 @@ private:
     InsertBar insertBar;
     Texture winMsgTexture;
     Texture loseMsgTexture;
+    // The pending count and g as last rendered.
+    Texture pendingTexture;
+    std::string pendingCount;
+    bool pendingG = false;
+    // The report of the match `reportFor`, a texture a line.
+    std::vector<Texture> reportLines;
+    std::uint64_t reportFor = 0;
 };
 
 }  // namespace client

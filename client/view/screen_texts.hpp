@@ -2,6 +2,7 @@
 // The fixed texts of the menu, the connecting and waiting screen and the end
 // of a match.
 
+#include <array>
 #include <string_view>
 
 namespace client {
@@ -15,5 +16,14 @@ inline constexpr std::string_view QuitPlain = "Quit";
 inline constexpr std::string_view WonText = "You won!";
 inline constexpr std::string_view LostText = "You lost!";
 inline constexpr std::string_view ConnectionLostText = "Connection to the server lost";
+// The keys, on the waiting screen.
+inline constexpr std::array<std::string_view, 3> KeyLines{
+    "Move:  h j k l   w b e   0 $   gg G 10G   H M L",
+    "n  target the opponent in view    i  type the words at it    Escape  stop typing",
+    "F1  show the code    F12  give up a life    Escape  leave the match",
+};
+
+// Insert mode's own cue, in the insert-mode bar.
+inline constexpr std::string_view InsertModeText = "-- INSERT --";
 
 }  // namespace client

@@ -37,6 +37,19 @@ void ScreensView::DrawWaiting(SDL_Renderer* renderer) const {
     CopyCentred(renderer, waitTexture);
 }
 
+void ScreensView::createKeyList(SDL_Renderer* renderer, TTF_Font* font) {
+    for (std::size_t i = 0; i < KeyLines.size(); ++i) updateFontTexture(renderer, KeyLines[i], font, keyLines[i], White);
+}
+
+// Under the waiting text, centred, a line's height apart.
+void ScreensView::DrawKeyList(SDL_Renderer* renderer) const {
+    int y = CanvasHeight / 2 + waitTexture.Height / 2 + 48;
+    for (const Texture& line : keyLines) {
+        Copy(renderer, line, CanvasWidth / 2 - line.Width / 2, y);
+        y += line.Height + 8;
+    }
+}
+
 void ScreensView::createConnectionLostText(SDL_Renderer* renderer, TTF_Font* endScreenFont) {
     updateFontTexture(renderer, ConnectionLostText, endScreenFont, connectionLostTexture, White);
 }

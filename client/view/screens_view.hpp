@@ -4,8 +4,10 @@
 //
 // Threads: the client's main thread.
 
+#include <array>
 #include <cstdint>
 
+#include "client/view/screen_texts.hpp"
 #include "client/view/texture.hpp"
 
 struct SDL_Renderer;
@@ -18,6 +20,8 @@ public:
     // waiting text (the client aborts when it cannot), and makes the menu
     // with Start selected.
     void createMenu(SDL_Renderer* renderer, TTF_Font* menuItemFont);
+    // The list of keys that the waiting screen shows under its text.
+    void createKeyList(SDL_Renderer* renderer, TTF_Font* font);
 
     // Renders the two items again when `selectedMenuItem` (0 Start, 1 Quit)
     // is not the one shown: the selected one carries the asterisks.
@@ -27,6 +31,7 @@ public:
     // under it.
     void DrawMenu(SDL_Renderer* renderer) const;
     void DrawWaiting(SDL_Renderer* renderer) const;
+    void DrawKeyList(SDL_Renderer* renderer) const;
 
     // The server is gone: said in the end texts' font, where they stand,
     // over what the screen showed.
@@ -39,6 +44,7 @@ private:
     Texture menuStartTexture;
     Texture menuQuitTexture;
     Texture connectionLostTexture;
+    std::array<Texture, KeyLines.size()> keyLines;
     std::int64_t shownMenuItem = 0;
 };
 

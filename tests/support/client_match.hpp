@@ -63,7 +63,9 @@ public:
         ASSERT_FALSE(Me().teleporting);
     }
 
-    void Press(const SDL_Keycode sym, const std::uint16_t mod = KMOD_NONE) { session.handleKeyDown({sym, mod}); }
+    void Press(const SDL_Keycode sym, const std::uint16_t mod = KMOD_NONE, const bool repeat = false) {
+        session.handleKeyDown({sym, mod, repeat});
+    }
 
     void Release(const SDL_Keycode sym, const std::uint16_t mod = KMOD_NONE) { session.handleKeyUp({sym, mod}); }
 

@@ -1,0 +1,108 @@
+#include "client/view/progress_view.hpp"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "client/core/pixels.hpp"
+#include "client/view/colours.hpp"
+
+namespace client {
+namespace {
+
+constexpr SDL_Color EfficiencyColour{80, 220, 120, 255};
+constexpr SDL_Color SpeedColour{255, 170, 40, 255};
+constexpr SDL_Color AxisColour{150, 150, 150, 255};
+constexpr int PointSize = 6;
+
+// The top of the speed axis: the fastest match, up to the next multiple of 10.
+double SpeedScale(const std::vector<ProgressPoint>& recent) {
+    double fastest = 0;
+    for (const ProgressPoint& point : recent) fastest = std::max(fastest, point.WordsPerMinute);
+    return std::max(10.0, std::ceil(fastest / 10) * 10);
+}
+
+int Height(const double value, const double top) {
+    const double share = std::clamp(value / top, 0.0, 1.0);
+    return ProgressView::Frame.y + ProgressView::Frame.h - static_cast<int>(std::lround(share * ProgressView::Frame.h));
+}
+
+std::string Number(const double value) {
+    return std::to_string(static_cast<long>(std::lround(value)));
+}
+
+}  // namespace
+
+void ProgressView::label(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, const int x, const int y,
+                         const SDL_Color& colour, const Anchor anchor) {
+    Texture rendered = RenderText(renderer, font, text, colour).Text;
+    int left = x;
+    if (anchor == Anchor::Right) left = x - rendered.Width;
+    if (anchor == Anchor::Centre) left = x - rendered.Width / 2;
+    labels.push_back({std::move(rendered), left, y});
+}
+
+void ProgressView::Prepare(SDL_Renderer* renderer, TTF_Font* labelFont, TTF_Font* textFont,
+                           const Progress& progress) {
+    labels.clear();
+    efficiency.clear();
+    speed.clear();
+    empty = progress.Recent.empty();
+    const int left = Frame.x;
+    const int right = Frame.x + Frame.w;
+    const int bottom = Frame.y + Frame.h;
+    if (empty) {
+        label(renderer, textFont, std::string(NoHistoryText), CanvasWidth / 2, Frame.y + Frame.h / 2, White,
+              Anchor::Centre);
+        return;
+    }
+
+    label(renderer, textFont, std::string(ChartTitle), CanvasWidth / 2, Frame.y - 44, White, Anchor::Centre);
+    label(renderer, labelFont, std::string(EfficiencyAxisText), left, Frame.y - 24, EfficiencyColour, Anchor::Left);
+    label(renderer, labelFont, std::string(SpeedAxisText), right, Frame.y - 24, SpeedColour, Anchor::Right);
+    const double top = SpeedScale(progress.Recent);
+    for (const double share : {0.0, 0.5, 1.0}) {
+        const int y = Height(share, 1.0) - 9;
+        label(renderer, labelFont, Number(share * 100), left - 8, y, EfficiencyColour, Anchor::Right);
+        label(renderer, labelFont, Number(share * top), right + 8, y, SpeedColour, Anchor::Left);
+    }
+    label(renderer, labelFont, "oldest", left, bottom + 4, AxisColour, Anchor::Left);
+    label(renderer, labelFont, "newest", right, bottom + 4, AxisColour, Anchor::Right);
+
+    const std::size_t count = progress.Recent.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const int x = count == 1 ? left + Frame.w / 2
+                                 : left + static_cast<int>(i * static_cast<std::size_t>(Frame.w) / (count - 1));
+        efficiency.push_back({x, Height(progress.Recent[i].EfficiencyPercent, 100)});
+        speed.push_back({x, Height(progress.Recent[i].WordsPerMinute, top)});
+    }
+
+    std::string bests = "Best:";
+    for (const std::string& best : progress.Bests) bests += (bests.size() > 5 ? ", " : " ") + best;
+    if (!progress.Bests.empty()) label(renderer, textFont, bests, CanvasWidth / 2, bottom + 26, White, Anchor::Centre);
+}
+
+void ProgressView::Draw(SDL_Renderer* renderer) const {
+    if (!empty) {
+        const int bottom = Frame.y + Frame.h;
+        const int right = Frame.x + Frame.w;
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer, AxisColour.r, AxisColour.g, AxisColour.b, 255);
+        const SDL_Point axes[] = {{Frame.x, Frame.y}, {Frame.x, bottom}, {right, bottom}, {right, Frame.y}};
+        SDL_RenderDrawLines(renderer, axes, 4);
+        SDL_SetRenderDrawColor(renderer, 70, 70, 70, 255);
+        SDL_RenderDrawLine(renderer, Frame.x + 1, Frame.y + Frame.h / 2, right - 1, Frame.y + Frame.h / 2);
+        for (const auto& [points, colour] : {std::pair{&efficiency, EfficiencyColour}, std::pair{&speed, SpeedColour}}) {
+            SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, 255);
+            SDL_RenderDrawLines(renderer, points->data(), static_cast<int>(points->size()));
+            for (const SDL_Point& point : *points) {
+                const SDL_Rect dot{point.x - PointSize / 2, point.y - PointSize / 2, PointSize, PointSize};
+                SDL_RenderFillRect(renderer, &dot);
+            }
+        }
+    }
+    for (const Label& text : labels) Copy(renderer, text.Text, text.X, text.Y);
+}
+
+}  // namespace client

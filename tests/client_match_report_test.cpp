@@ -1,0 +1,169 @@
+// What a match reports at its end: its trips against par, its typing and how
+// it went, from known keys and words; and where a trip begins and ends.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/core/match_report.hpp"
+#include "support/client_match.hpp"
+#include "support/log_capture.hpp"
+
+namespace {
+
+using protocol::MessagePlayerDamage;
+using testing::ElementsAre;
+using testing_support::ClientMatch;
+using testing_support::DefaultStart;
+using testing_support::MatchCodeText;
+using testing_support::MatchWords;
+using testing_support::WordsInOrder;
+
+// The local player starts at (96, 352), on the space after "int" of the
+// code's line 5, "int main ( void ) {".
+struct Played : ClientMatch {
+    Played() : ClientMatch(DefaultStart(), MatchCodeText, WordsInOrder(MatchWords)) {}
+
+    // Presses a key, lets the teleport it starts finish, and lets the key go.
+    void Tap(const SDL_Keycode sym, const std::uint16_t mod = KMOD_NONE) {
+        Press(sym, mod);
+        FinishTeleport();
+        Release(sym, mod);
+    }
+    void Type(const std::string& letters) {
+        for (const char letter : letters) Press(letter == '\b' ? SDLK_BACKSPACE : SDLK_a + (letter - 'a'));
+    }
+    // A second without a motion key ends a trip.
+    void Pause() { Frame(client::TripPauseMs); }
+
+    std::vector<std::string> Trips() {
+        std::vector<std::string> trips;
+        for (const client::Trip& trip : Core().Report().Trips) trips.push_back(client::TripLine(trip));
+        return trips;
+    }
+};
+
+TEST(MatchReport, KnownKeysAndWordsGiveKnownFigures) {
+    Played match;
+    match.Tap(SDLK_w);  // to "main": w is par
+    match.Pause();
+    for (int i = 0; i < 3; ++i) match.Tap(SDLK_j);  // three rows down, where 9G goes in two keys
+    match.Pause();
+
+    match.Press(SDLK_n);
+    match.Press(SDLK_i);
+    match.Frame(30000);          // half a minute in insert mode
+    match.Type("cat");           // the first queued word
+    match.Type("dx\bog");        // the second, one letter mended
+    match.Press(SDLK_ESCAPE);
+    match.Receive(protocol::MsgDamage, MessagePlayerDamage{100});  // one death
+    match.Frames(100, 16);
+    match.Me().Kills = 9;
+    testing_support::LogCapture log;
+    match.Receive(protocol::MsgKilled);
+
+    const client::MatchReport& report = match.Core().Report();
+    EXPECT_THAT(match.Trips(), ElementsAre("trip: keys w (1), par w (1)", "trip: keys jjj (3), par 9G (2)"));
+    EXPECT_EQ(report.EfficiencyPercent(), 75);
+    EXPECT_EQ(report.TripsAtPar(), 1);
+    EXPECT_EQ(report.LettersTyped, 7);
+    EXPECT_EQ(report.InsertKeys, 8) << "seven letters and a Backspace";
+    EXPECT_EQ(report.CorrectKeys, 6) << "all but the x";
+    EXPECT_EQ(report.AccuracyPercent(), 75);
+    EXPECT_NEAR(report.WordsPerMinute(), 7.0 / 5 / (30.0 / 60), 0.01);
+    EXPECT_EQ(report.WordsCompleted, 2);
+    std::int64_t dealt = 0;
+    for (const auto& sent : match.sent) {
+        if (sent.Code == protocol::MsgDamage) dealt += std::get<MessagePlayerDamage>(*sent.Record).Amount;
+    }
+    EXPECT_EQ(report.DamageDealt, dealt);
+    EXPECT_EQ(report.Kills, 10);
+    EXPECT_EQ(report.Deaths, 1);
+    EXPECT_EQ(report.Outcome, client::MatchOutcome::Won);
+    EXPECT_EQ(static_cast<int>(report.Motions[static_cast<std::size_t>(client::Motion::Down)].Used), 3);
+    const client::MotionUse& line = report.Motions[static_cast<std::size_t>(client::Motion::Line)];
+    EXPECT_EQ(line.InPar, 1);
+    EXPECT_EQ(line.Keys, 3);
+    EXPECT_EQ(line.Par, 2);
+
+    const auto length = static_cast<int>(report.Seconds);
+    EXPECT_THAT(log.Messages(),
+                ElementsAre("trip: keys w (1), par w (1)", "trip: keys jjj (3), par 9G (2)",
+                            "report: Motion efficiency 75%, 1 of 2 trips at par",
+                            "report: Costly trip: you: jjj (3) \u00b7 par: 9G (2)",
+                            "report: Typing 3 wpm, accuracy 75%, 2 words, " + std::to_string(dealt) + " damage",
+                            "report: 10 kills, 1 deaths, match length 0:" + std::to_string(length)));
+}
+
+TEST(MatchReport, WhereATripBeginsAndEnds) {
+    const struct {
+        const char* name;
+        std::function<void(Played&)> play;
+        std::vector<std::string> trips;
+    } cases[] = {
+        {"a second's pause splits two trips",
+         [](Played& m) {
+             m.Tap(SDLK_j);
+             m.Pause();
+             m.Tap(SDLK_j);
+         },
+         {"trip: keys j (1), par j (1)", "trip: keys j (1), par j (1)"}},
+        {"keys with shorter pauses make one trip",
+         [](Played& m) {
+             m.Tap(SDLK_j);
+             m.Tap(SDLK_j);
+         },
+         {"trip: keys jj (2), par 8G (2)"}},
+        {"a key pressed mid-teleport counts but does not move",
+         [](Played& m) {
+             m.Press(SDLK_j);
+             m.Press(SDLK_l);  // refused: the first teleport still runs
+             m.FinishTeleport();
+         },
+         {"trip: keys jl (2), par j (1)"}},
+        {"auto-repeats of a held key are not keys",
+         [](Played& m) {
+             m.Press(SDLK_j);
+             for (int i = 0; i < 5; ++i) m.Press(SDLK_j, KMOD_NONE, true);
+             m.FinishTeleport();
+         },
+         {"trip: keys j (1), par j (1)"}},
+        {"n ends a trip at once",
+         [](Played& m) {
+             m.Tap(SDLK_j);
+             m.Press(SDLK_n);
+             m.Tap(SDLK_j);
+         },
+         {"trip: keys j (1), par j (1)", "trip: keys j (1), par j (1)"}},
+        {"a death ends a trip",
+         [](Played& m) {
+             m.Tap(SDLK_j);
+             m.Press(SDLK_F12);
+         },
+         {"trip: keys j (1), par j (1)"}},
+        {"a trip back where it began is left out",
+         [](Played& m) {
+             m.Tap(SDLK_l);
+             m.Tap(SDLK_h);
+         },
+         {}},
+        {"a count and a pending g are keys of the trip",
+         [](Played& m) {
+             m.Press(SDLK_3);
+             m.Press(SDLK_g);
+             m.Tap(SDLK_g);
+         },
+         {"trip: keys 3gg (3), par gg (2)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Played match;
+        c.play(match);
+        match.Receive(protocol::MsgGameEnd);  // the match's end ends the last trip
+        EXPECT_EQ(match.Trips(), c.trips);
+    }
+}
+
+}  // namespace
