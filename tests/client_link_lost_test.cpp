@@ -73,10 +73,10 @@ protected:
         return [=](const Screenshot& shot) { return rendered && ShowsCentred(shot, *rendered); };
     }
 
-    // The menu: the headline and the two items, Start selected.
+    // The menu: the headline and the three items, Start selected.
     std::function<bool(const Screenshot&)> Menu() const {
         const auto start = testing_support::Render(home.Font(), 60, "*Start*");
-        return [=](const Screenshot& shot) { return start && shot.TextLines().size() == 3 && ShowsCentred(shot, *start); };
+        return [=](const Screenshot& shot) { return start && shot.TextLines().size() == 4 && ShowsCentred(shot, *start); };
     }
 
     // The loss is said once, on screen where the end text stands, and
@@ -134,7 +134,7 @@ TEST_F(ClientLinkLostTest, AStandInServerClosingAtEachPoint) {
         EXPECT_TRUE(Shows(std::string(c.name) + "_menu", Menu()));
     }
     EXPECT_EQ(client->Count(LostLine), 3u);
-    ASSERT_TRUE(Press({"Down", "Return"}));
+    ASSERT_TRUE(Press({"Up", "Return"}));  // up from Start wraps to Quit
     EXPECT_EQ(client->Wait(20s), 0) << client->Log();
 }
 
@@ -146,7 +146,7 @@ TEST_F(ClientLinkLostTest, TheRealServerKilledUnderAWaitingClient) {
     ASSERT_TRUE(Shows("waiting", Centred(38, "Connecting, waiting for other player or problem occurred...")));
     server->Stop();
     ASSERT_NO_FATAL_FAILURE(ExpectLossThenMenu("killed"));
-    ASSERT_TRUE(Press({"Down", "Return"}));
+    ASSERT_TRUE(Press({"Up", "Return"}));  // up from Start wraps to Quit
     EXPECT_EQ(client->Wait(20s), 0) << client->Log();
 }
 

@@ -118,6 +118,8 @@ TEST(ClientCommandLineTest, ConnectToAHostWithoutServerEndsAtOnceWithZeroAndNoWi
 
 constexpr const char* StartSelected = "*Start*";
 constexpr const char* StartPlain = "Start";
+constexpr const char* DrillSelected = "*Drill*";
+constexpr const char* DrillPlain = "Drill";
 constexpr const char* QuitSelected = "*Quit*";
 constexpr const char* QuitPlain = "Quit";
 constexpr const char* WaitText = "Connecting, waiting for other player or problem occurred...";
@@ -133,7 +135,7 @@ protected:
         client = home.Start({}, display.Environment());
         ASSERT_TRUE(client->Started());
         ASSERT_TRUE(display.WaitForWindow(client->Pid())) << "the client opened no window\n" << client->Log();
-        ASSERT_TRUE(Shows("menu", Menu(StartSelected, QuitPlain)));
+        ASSERT_TRUE(Shows("menu", Menu(StartSelected, DrillPlain, QuitPlain)));
     }
 
     ::testing::AssertionResult Press(const std::vector<std::string>& keys) const {
@@ -155,16 +157,20 @@ protected:
         return rendered.value_or(RenderedText{});
     }
 
-    // The headline at the top and the two items below it, and nothing else.
-    ScreenCheck Menu(const std::string& start, const std::string& quit) const {
+    // The headline at the top and the three items below it, one under the
+    // other, and nothing else.
+    ScreenCheck Menu(const std::string& start, const std::string& drill, const std::string& quit) const {
         const RenderedText headline = Text(120, "VELLASTRINE");
         const RenderedText startItem = Text(60, start);
+        const RenderedText drillItem = Text(60, drill);
         const RenderedText quitItem = Text(60, quit);
         return [=](const Screenshot& shot) {
             const std::vector<Box> lines = shot.TextLines();
-            return lines.size() == 3 && Near(lines[0], headline.At(640 - headline.Width / 2, headline.Height)) &&
+            const int drillTop = 360 + drillItem.Height / 2;
+            return lines.size() == 4 && Near(lines[0], headline.At(640 - headline.Width / 2, headline.Height)) &&
                    Near(lines[1], startItem.Centred()) &&
-                   Near(lines[2], quitItem.At(640 - quitItem.Width / 2, 360 + quitItem.Height / 2));
+                   Near(lines[2], drillItem.At(640 - drillItem.Width / 2, drillTop)) &&
+                   Near(lines[3], quitItem.At(640 - quitItem.Width / 2, drillTop + drillItem.Height));
         };
     }
 
@@ -182,15 +188,15 @@ protected:
     std::unique_ptr<ChildProcess> client;
 };
 
-TEST_F(ClientWindowTest, ArrowsToggleTheSelectionAndEnterOnQuitEndsWithZero) {
+TEST_F(ClientWindowTest, ArrowsMoveTheSelectionAndEnterOnQuitEndsWithZero) {
     ASSERT_NO_FATAL_FAILURE(StartAtMenu());
     ASSERT_TRUE(Press({"Down"}));
-    ASSERT_TRUE(Shows("menu_quit", Menu(StartPlain, QuitSelected)));
+    ASSERT_TRUE(Shows("menu_drill", Menu(StartPlain, DrillSelected, QuitPlain)));
     ASSERT_TRUE(Press({"Up"}));
-    ASSERT_TRUE(Shows("menu_start", Menu(StartSelected, QuitPlain)));
-    // Up from Start goes to Quit: both arrows toggle, whatever their direction.
+    ASSERT_TRUE(Shows("menu_start", Menu(StartSelected, DrillPlain, QuitPlain)));
+    // Up from Start wraps round to Quit.
     ASSERT_TRUE(Press({"Up"}));
-    ASSERT_TRUE(Shows("menu_quit_again", Menu(StartPlain, QuitSelected)));
+    ASSERT_TRUE(Shows("menu_quit", Menu(StartPlain, DrillPlain, QuitSelected)));
     ASSERT_TRUE(Press({"Return"}));
     EXPECT_EQ(client->Wait(20s), 0) << client->Log();
 }
@@ -205,7 +211,7 @@ TEST_F(ClientWindowTest, StartDialsTheConfiguredHostAndEscapeLeavesClosingTheLin
     ASSERT_TRUE(Press({"Return"}));
     ASSERT_TRUE(Shows("connecting", Waiting()));
     ASSERT_TRUE(Press({"Escape"}));
-    ASSERT_TRUE(Shows("menu_after_failed_dial", Menu(StartSelected, QuitPlain)));
+    ASSERT_TRUE(Shows("menu_after_failed_dial", Menu(StartSelected, DrillPlain, QuitPlain)));
     EXPECT_FALSE(server.Accept(0ms));
 
     // config.txt is read afresh on each Start, and trimmed of its line end.
@@ -214,10 +220,10 @@ TEST_F(ClientWindowTest, StartDialsTheConfiguredHostAndEscapeLeavesClosingTheLin
     ASSERT_TRUE(server.Accept(20s)) << "the client never dialled 127.0.0.3\n" << client->Log();
     ASSERT_TRUE(Shows("waiting", Waiting()));
     ASSERT_TRUE(Press({"Escape"}));
-    ASSERT_TRUE(Shows("menu_after_waiting", Menu(StartSelected, QuitPlain)));
+    ASSERT_TRUE(Shows("menu_after_waiting", Menu(StartSelected, DrillPlain, QuitPlain)));
     EXPECT_TRUE(server.SeesEndOfStream(20s)) << "leaving to the menu kept the link open";
 
-    ASSERT_TRUE(Press({"Down", "Return"}));
+    ASSERT_TRUE(Press({"Up", "Return"}));  // up from Start wraps to Quit
     EXPECT_EQ(client->Wait(20s), 0) << client->Log();
 }
 

@@ -34,42 +34,47 @@ class Screens : public GameCanvas {
 protected:
     void Press(const SDL_Keycode key) { game.handleKeyDown(KeyPress{key, KMOD_NONE}); }
 
-    // The menu as drawn: the headline a line's height below the top, the
-    // two items centred one above the other.
-    void ExpectMenu(const std::string_view start, const std::string_view quit) {
+    // The menu as drawn: the headline a line's height below the top, Start
+    // centred and the other two items under it, one under the other.
+    void ExpectMenu(const std::string_view start, const std::string_view drill, const std::string_view quit) {
         Render();
         const FontPtr headlineFont = OpenFont(120);
+        TTF_Font* itemFont = game.GameFonts().menuItemFont.get();
         const auto headline = RenderText(headlineFont.get(), client::NameText);
-        const auto startText = RenderText(game.GameFonts().menuItemFont.get(), start);
-        const auto quitText = RenderText(game.GameFonts().menuItemFont.get(), quit);
+        const auto startText = RenderText(itemFont, start);
+        const auto drillText = RenderText(itemFont, drill);
+        const auto quitText = RenderText(itemFont, quit);
         EXPECT_TRUE(ShowsText(headline.get(), 640 - headline->w / 2, headline->h));
         EXPECT_TRUE(ShowsText(startText.get(), 640 - startText->w / 2, 360 - startText->h / 2)) << start;
-        EXPECT_TRUE(ShowsText(quitText.get(), 640 - quitText->w / 2, 360 + quitText->h / 2)) << quit;
+        EXPECT_TRUE(ShowsText(drillText.get(), 640 - drillText->w / 2, 360 + drillText->h / 2)) << drill;
+        EXPECT_TRUE(ShowsText(quitText.get(), 640 - quitText->w / 2, 360 + drillText->h / 2 + drillText->h)) << quit;
     }
 };
 
-TEST_F(Screens, MenuArrowsToggleWhichItemCarriesTheAsterisks) {
+TEST_F(Screens, MenuArrowsMoveWhichItemCarriesTheAsterisks) {
     ASSERT_EQ(game.CurrentSession().State(), client::GameStateMainMenu);
-    ExpectMenu(client::StartSelected, client::QuitPlain);
+    ExpectMenu(client::StartSelected, client::DrillPlain, client::QuitPlain);
 
     struct Step {
         SDL_Keycode key;
         std::int64_t selected;
         std::string_view start;
+        std::string_view drill;
         std::string_view quit;
     };
-    // Both arrows toggle, whatever their direction.
+    // Down moves down and Up up, each wrapping round at its end.
     const Step steps[] = {
-        {SDLK_DOWN, 1, client::StartPlain, client::QuitSelected},
-        {SDLK_DOWN, 0, client::StartSelected, client::QuitPlain},
-        {SDLK_UP, 1, client::StartPlain, client::QuitSelected},
-        {SDLK_DOWN, 0, client::StartSelected, client::QuitPlain},
+        {SDLK_DOWN, 1, client::StartPlain, client::DrillSelected, client::QuitPlain},
+        {SDLK_DOWN, 2, client::StartPlain, client::DrillPlain, client::QuitSelected},
+        {SDLK_DOWN, 0, client::StartSelected, client::DrillPlain, client::QuitPlain},
+        {SDLK_UP, 2, client::StartPlain, client::DrillPlain, client::QuitSelected},
+        {SDLK_UP, 1, client::StartPlain, client::DrillSelected, client::QuitPlain},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(SDL_GetKeyName(step.key));
         Press(step.key);
         EXPECT_EQ(game.TitleMenu().SelectedMenuItem(), step.selected);
-        ExpectMenu(step.start, step.quit);
+        ExpectMenu(step.start, step.drill, step.quit);
     }
 }
 
@@ -122,12 +127,12 @@ TEST_F(Screens, ALostConnectionIsSaidWhereTheEndTextStands) {
 }
 
 TEST_F(Screens, MenuChoosesOnlyWithReturn) {
-    Press(SDLK_DOWN);  // Quit
+    Press(SDLK_UP);  // Quit
     for (const SDL_Keycode ignored : {SDLK_ESCAPE, SDLK_KP_ENTER, SDLK_SPACE, SDLK_q}) {
         Press(ignored);
         EXPECT_TRUE(game.Running()) << SDL_GetKeyName(ignored);
         EXPECT_EQ(game.CurrentSession().State(), client::GameStateMainMenu) << SDL_GetKeyName(ignored);
-        EXPECT_EQ(game.TitleMenu().SelectedMenuItem(), 1) << SDL_GetKeyName(ignored);
+        EXPECT_EQ(game.TitleMenu().SelectedMenuItem(), 2) << SDL_GetKeyName(ignored);
     }
     Press(SDLK_RETURN);
     EXPECT_FALSE(game.Running());

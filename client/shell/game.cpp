@@ -136,6 +136,7 @@ void Game::handleMenuKeyDown(const KeyPress& key) {
     switch (menu.handleMenuKeyDown(key)) {
     case Menu::Choice::Quit: running = false; return;
     case Menu::Choice::Start: startFromConfig(); return;
+    case Menu::Choice::Drill: return;
     case Menu::Choice::None: return;
     }
 }

@@ -1,8 +1,10 @@
 #pragma once
-// The title menu: Start or Quit, chosen with the arrow keys and Return.
+// The title menu: Start, Drill or Quit, chosen with the arrow keys and
+// Return.
 //
 // Threads: the client's main thread.
 
+#include <array>
 #include <cstdint>
 
 #include "client/core/key_press.hpp"
@@ -11,14 +13,15 @@ namespace client {
 
 class Menu {
 public:
-    enum class Choice { None, Start, Quit };
+    enum class Choice { None, Start, Drill, Quit };
+    // The items from top to bottom.
+    static constexpr std::array<Choice, 3> Items{Choice::Start, Choice::Drill, Choice::Quit};
 
-    // Both arrow keys toggle the selection, whatever their direction; Return
+    // Up and Down move through the items, wrapping at either end; Return
     // chooses the selected item; every other key does nothing.
     Choice handleMenuKeyDown(const KeyPress& key);
-    void toggleMenuSelection();
 
-    // 0 Start, 1 Quit.
+    // 0 Start, 1 Drill, 2 Quit.
     std::int64_t SelectedMenuItem() const { return selectedMenuItem; }
 
 private:

@@ -14,23 +14,29 @@ void ScreensView::createMenu(SDL_Renderer* renderer, TTF_Font* menuItemFont) {
     updateFontTexture(renderer, WaitText, waitFont.get(), waitTexture, White);
     updateFontTexture(renderer, StartSelected, menuItemFont, menuStartTexture, White);
     updateFontTexture(renderer, QuitPlain, menuItemFont, menuQuitTexture, White);
+    updateFontTexture(renderer, DrillPlain, menuItemFont, menuDrillTexture, White);
     shownMenuItem = 0;
 }
 
 void ScreensView::Prepare(SDL_Renderer* renderer, TTF_Font* menuItemFont, const std::int64_t selectedMenuItem) {
     if (selectedMenuItem == shownMenuItem) return;
     shownMenuItem = selectedMenuItem;
-    const bool startSelected = selectedMenuItem == 0;
-    updateFontTexture(renderer, startSelected ? StartSelected : StartPlain, menuItemFont, menuStartTexture, White);
-    updateFontTexture(renderer, startSelected ? QuitPlain : QuitSelected, menuItemFont, menuQuitTexture, White);
+    updateFontTexture(renderer, selectedMenuItem == 0 ? StartSelected : StartPlain, menuItemFont, menuStartTexture,
+                      White);
+    updateFontTexture(renderer, selectedMenuItem == 1 ? DrillSelected : DrillPlain, menuItemFont, menuDrillTexture,
+                      White);
+    updateFontTexture(renderer, selectedMenuItem == 2 ? QuitSelected : QuitPlain, menuItemFont, menuQuitTexture,
+                      White);
 }
 
 void ScreensView::DrawMenu(SDL_Renderer* renderer) const {
     Copy(renderer, nameTexture, CanvasWidth / 2 - nameTexture.Width / 2, nameTexture.Height);
     Copy(renderer, menuStartTexture, CanvasWidth / 2 - menuStartTexture.Width / 2,
          CanvasHeight / 2 - menuStartTexture.Height / 2);
+    Copy(renderer, menuDrillTexture, CanvasWidth / 2 - menuDrillTexture.Width / 2,
+         CanvasHeight / 2 + menuDrillTexture.Height / 2);
     Copy(renderer, menuQuitTexture, CanvasWidth / 2 - menuQuitTexture.Width / 2,
-         CanvasHeight / 2 + menuQuitTexture.Height / 2);
+         CanvasHeight / 2 + menuDrillTexture.Height / 2 + menuDrillTexture.Height);
 }
 
 void ScreensView::DrawWaiting(SDL_Renderer* renderer) const {

@@ -1,5 +1,5 @@
 #pragma once
-// The screens around a match: the title menu with its two items, and the
+// The screens around a match: the title menu with its three items, and the
 // connecting and waiting text.
 //
 // Threads: the client's main thread.
@@ -23,12 +23,12 @@ public:
     // The list of keys that the waiting screen shows under its text.
     void createKeyList(SDL_Renderer* renderer, TTF_Font* font);
 
-    // Renders the two items again when `selectedMenuItem` (0 Start, 1 Quit)
-    // is not the one shown: the selected one carries the asterisks.
+    // Renders the items again when `selectedMenuItem` (0 Start, 1 Drill,
+    // 2 Quit) is not the one shown: the selected one carries the asterisks.
     void Prepare(SDL_Renderer* renderer, TTF_Font* menuItemFont, std::int64_t selectedMenuItem);
 
-    // The headline a line's height below the top, Start centred, Quit right
-    // under it.
+    // The headline a line's height below the top, Start centred, Drill right
+    // under it and Quit under Drill.
     void DrawMenu(SDL_Renderer* renderer) const;
     void DrawWaiting(SDL_Renderer* renderer) const;
     void DrawKeyList(SDL_Renderer* renderer) const;
@@ -42,6 +42,7 @@ private:
     Texture nameTexture;
     Texture waitTexture;
     Texture menuStartTexture;
+    Texture menuDrillTexture;
     Texture menuQuitTexture;
     Texture connectionLostTexture;
     std::array<Texture, KeyLines.size()> keyLines;
