@@ -57,6 +57,9 @@ public:
     // Escape in normal mode leaves the match, which is the session's to do.
     void handleKeyDown(const KeyPress& key);
     void handleKeyUp(const KeyPress& key);
+    // The text a key typed, handed over after its key down: normal mode reads
+    // the finds and a few motions from it (normal_mode.hpp says which).
+    void handleTextInput(std::string_view text);
 
     // A command the server relayed, with its record or none.
     void handleUserEvent(protocol::NetworkMessage code, const protocol::Record* record);
@@ -103,6 +106,7 @@ private:
     bool showEndScreen = false;
     bool localPlayerWon = false;
     NormalMode keys;
+    bool keyDownInNormalMode = true;  // the last key down was read in normal mode
     TypingAttack attack;
 };
 

@@ -10,12 +10,17 @@
 namespace client {
 
 void Match::handleKeyDown(const KeyPress& key) {
+    keyDownInNormalMode = mode == GameModeNormal;
     if (mode == GameModeInsert) {
         if (key.sym == SDLK_ESCAPE) {
             mode = GameModeNormal;
         } else {
             attack.handleInsertMode(key, client);
         }
+        return;
+    }
+    if (keys.FindPending()) {
+        keys.Read(key, localPlayer.Position, camera, *theCode);  // Escape cancels; nothing else acts
         return;
     }
     switch (key.sym) {
@@ -37,6 +42,15 @@ void Match::handleKeyDown(const KeyPress& key) {
     case NormalCommand::Motion: motionTo(command.To); return;
     default: return;
     }
+}
+
+// The text belongs to the mode its key down was read in: the letter that
+// ends a word in insert mode may drop the target and with it insert mode, and
+// the i that enters insert mode types an i.
+void Match::handleTextInput(const std::string_view text) {
+    if (!keyDownInNormalMode || mode != GameModeNormal) return;
+    const NormalCommand command = keys.ReadText(text, localPlayer.Position, *theCode);
+    if (command.What == NormalCommand::Motion) motionTo(command.To);
 }
 
 // A held step key steps once: its latch stays set until the key is released.

@@ -61,6 +61,8 @@ public:
     // screen, or a match in normal mode; the match takes the rest.
     void handleKeyDown(const KeyPress& key);
     void handleKeyUp(const KeyPress& key);
+    // The text a key typed, after its key down: the running match's.
+    void handleTextInput(std::string_view text);
     // Handles, in order, what the current link has received since the last
     // call; what other links delivered is dropped.
     void TakeReceived(Inbox& inbox);
@@ -72,6 +74,8 @@ public:
     void Update(float deltaTime);
 
 private:
+    // Playing, but the end screen shows or the server is gone.
+    bool matchOver() const;
     void startMatch(const protocol::MessageGameStart& start);
     void dropMatch();
 
