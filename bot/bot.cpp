@@ -154,7 +154,7 @@ void Bot::start(Plan next) {
 void Bot::pressDueKeys() {
     while (nextKey < plan.Keys.size() && now >= nextKeyAt) {
         const PlannedKey& key = plan.Keys[nextKey];
-        if (key.AfterMove && Jumping(session)) {
+        if (key.WaitsForJumps && Jumping(session)) {
             nextKeyAt = now + key.After;
             return;
         }

@@ -31,8 +31,8 @@ bool Holds(const Needs needs, const client::Session& session) {
 
 bool Jumping(const client::Session& session) {
     const client::Match* match = session.CurrentMatch();
-    return session.State() == client::GameStatePlaying && match != nullptr && match->LocalPlayer().IsAlive() &&
-           match->LocalPlayer().teleporting;
+    return session.State() == client::GameStatePlaying && match != nullptr &&
+           (match->LocalPlayer().teleporting || match->OtherPlayer().teleporting);
 }
 
 float Draw(const Span& span, Random& random) {
@@ -88,7 +88,7 @@ Plan ParPlan(std::string why, const client::ParPath& path, const client::Match& 
     // and a pending g stands for the first g of gg.
     bool pendingG = match.Keys().PendingG();
     if (!match.Keys().Count().empty()) {
-        plan.Keys.push_back({Key(SDLK_g), false, Draw(pace.KeyGap, random), Needs::Normal});
+        plan.Keys.push_back({Key(SDLK_g), false, Draw(pace.KeyGap, random), Needs::Normal, 0, true});
         pendingG = true;
     }
     std::size_t first = 0;
@@ -100,7 +100,7 @@ Plan ParPlan(std::string why, const client::ParPath& path, const client::Match& 
         for (; key <= last; ++key) {
             const client::Keystroke& typed = path.Keys[key];
             plan.Keys.push_back({typed.Key, false, Draw(pace.KeyGap, random), key == last ? Needs::Move : Needs::Normal,
-                                 typed.Text, motion > 0 && key == first});
+                                 typed.Text, true});
         }
         if (step) plan.Keys.push_back({path.Keys[last].Key, true, Draw(pace.StepHold, random), Needs::Nothing});
         first = last + 1;

@@ -33,7 +33,7 @@ struct PlannedKey {
     float After = 0;  // ms after the previous key of the plan
     Needs When = Needs::Normal;
     char Text = 0;           // the text the key types, handed over after it as the window does
-    bool AfterMove = false;  // waits, rather than ends the plan, while the jump before it goes on
+    bool WaitsForJumps = false;  // waits, rather than ends the plan, while either player is in a jump
 };
 
 struct Plan {
@@ -44,7 +44,7 @@ struct Plan {
 
 // Whether `needs` holds in `session` now.
 bool Holds(Needs needs, const client::Session& session);
-// Whether the local player is alive and still in a jump.
+// Whether either player of the running match is in a jump.
 bool Jumping(const client::Session& session);
 
 using Random = std::mt19937;
@@ -62,8 +62,8 @@ Plan StepPlan(std::string why, SDL_Keycode sym, const Pace& pace, Random& random
 Plan MotionPlan(std::string why, const std::vector<client::KeyPress>& keys, const client::Match& match,
                 const Pace& pace, Random& random);
 // The keys of a par path, motion after motion: steps as StepPlan presses
-// them, counts and G as MotionPlan does, each motion after the first once the
-// jump before it is over.
+// them, counts and G as MotionPlan does. Each key waits for the jumps of both
+// players to end, so that the path goes on to its spot.
 Plan ParPlan(std::string why, const client::ParPath& path, const client::Match& match, const Pace& pace,
              Random& random);
 
