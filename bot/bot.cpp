@@ -72,7 +72,7 @@ void Bot::watch() {
         deaths = 0;
         refusedAt.reset();
         rowMemory = RowMemory{};
-        par.emplace(match->Code());
+        if (!par) par.emplace(match->Code());  // every match is played on the session's one code map
         nextThinkAt = now + Draw(pace.Think, random);
     }
     if (phase != Phase::Playing) return;

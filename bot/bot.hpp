@@ -115,7 +115,7 @@ private:
     // until one of them has moved.
     std::optional<std::pair<client::Position, client::Position>> refusedAt;
     RowMemory rowMemory;
-    std::optional<client::Par> par;  // over the code of the match played
+    std::optional<client::Par> par;  // over the code map, kept from match to match
     Seen seen;
     int deaths = 0;
     int matchesPlayed = 0;
