@@ -123,7 +123,7 @@ void Bot::think() {
             // A hard player waits where the opponent comes back to life.
             const Goal comeback{{match.StartMessage().EnemyPosX, match.StartMessage().EnemyPosY}, "the opponent's start"};
             if (settings.Difficulty == Level::Hard && !client::InView(match.View(), comeback.At)) {
-                start(ChooseMove(match, comeback, settings.Difficulty, rowMemory, random));
+                start(ChooseMove(match, comeback, settings.Difficulty, rowMemory, *session.CodePar(), random));
             } else {
                 nextThinkAt = now + Draw(pace.KeyGap, random);
             }
@@ -140,7 +140,8 @@ void Bot::think() {
     }
     // A move drops the target, and with it words that cannot be typed.
     wordsUntypeable = false;
-    start(ChooseMove(match, Goal{opponent.Position, "the opponent"}, settings.Difficulty, rowMemory, random));
+    start(ChooseMove(match, Goal{opponent.Position, "the opponent"}, settings.Difficulty, rowMemory, *session.CodePar(),
+                     random));
 }
 
 void Bot::start(Plan next) {
@@ -153,6 +154,10 @@ void Bot::start(Plan next) {
 void Bot::pressDueKeys() {
     while (nextKey < plan.Keys.size() && now >= nextKeyAt) {
         const PlannedKey& key = plan.Keys[nextKey];
+        if (key.WaitsForJumps && Jumping(session)) {
+            nextKeyAt = now + key.After;
+            return;
+        }
         if (!Holds(key.When, session)) {
             abandonPlan();
             return;
@@ -171,11 +176,14 @@ void Bot::pressDueKeys() {
     }
 }
 
-// A plan cut short still lets go of the keys it holds down.
+// A plan cut short still lets go of the keys it holds down, and cancels a
+// find that waits for its character.
 void Bot::abandonPlan() {
     for (; nextKey < plan.Keys.size(); ++nextKey) {
         if (plan.Keys[nextKey].Release) press(plan.Keys[nextKey]);
     }
+    const client::Match* match = session.CurrentMatch();
+    if (match != nullptr && match->Keys().FindPending()) press({Key(SDLK_ESCAPE), false, 0, Needs::Normal});
     nextThinkAt = now + Draw(pace.Think, random);
 }
 
@@ -186,6 +194,7 @@ void Bot::press(const PlannedKey& key) {
         match->handleKeyUp(key.Key);
     } else if (!match->ShowEndScreen()) {
         match->handleKeyDown(key.Key);
+        if (key.Text != 0) match->handleTextInput(std::string_view(&key.Text, 1));
     }
 }
 

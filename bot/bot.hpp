@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "bot/plan.hpp"
 #include "bot/tactics.hpp"
 #include "bot/typist.hpp"
+#include "client/core/par.hpp"
 #include "client/core/session.hpp"
 #include "client/core/thecode.hpp"
 #include "client/link/inbox.hpp"

@@ -24,8 +24,8 @@ struct Pace {
 };
 
 // Easy wanders with steps and now and then a word motion; normal mixes
-// steps with the view jumps H, M and L and a counted G; hard jumps straight
-// to the opponent's line with a count and G, or with gg and G.
+// steps with the view jumps H, M and L and a counted G; hard types the
+// fewest keys (par) to a line near the opponent's.
 constexpr Pace PaceOf(const Level level) {
     switch (level) {
     case Level::Easy: return Pace{{700, 1400}, {150, 300}, {80, 160}, 0.35, 0.25, 0.05};

@@ -7,6 +7,11 @@ bool Standing(const client::Player& player) {
     return player.IsAlive() && !player.teleporting;
 }
 
+bool IsStep(const client::Motion motion) {
+    return motion == client::Motion::Left || motion == client::Motion::Down || motion == client::Motion::Up ||
+           motion == client::Motion::Right;
+}
+
 }  // namespace
 
 bool Holds(const Needs needs, const client::Session& session) {
@@ -22,6 +27,12 @@ bool Holds(const Needs needs, const client::Session& session) {
     case Needs::Targeted: return match->Attack().CurrentTarget() != nullptr;
     default: return false;
     }
+}
+
+bool Jumping(const client::Session& session) {
+    const client::Match* match = session.CurrentMatch();
+    return session.State() == client::GameStatePlaying && match != nullptr &&
+           (match->LocalPlayer().teleporting || match->OtherPlayer().teleporting);
 }
 
 float Draw(const Span& span, Random& random) {
@@ -65,6 +76,34 @@ Plan MotionPlan(std::string why, const std::vector<client::KeyPress>& keys, cons
     for (std::size_t i = first; i < keys.size(); ++i) {
         const bool last = i + 1 == keys.size();
         plan.Keys.push_back({keys[i], false, Draw(pace.KeyGap, random), last ? Needs::Move : Needs::Normal});
+    }
+    return plan;
+}
+
+
+Plan ParPlan(std::string why, const client::ParPath& path, const client::Match& match, const Pace& pace,
+             Random& random) {
+    Plan plan{std::move(why), {}, true};
+    // What an earlier plan cut short left pending: a count goes with a g,
+    // and a pending g stands for the first g of gg.
+    bool pendingG = match.Keys().PendingG();
+    if (!match.Keys().Count().empty()) {
+        plan.Keys.push_back({Key(SDLK_g), false, Draw(pace.KeyGap, random), Needs::Normal, 0, true});
+        pendingG = true;
+    }
+    std::size_t first = 0;
+    for (std::size_t motion = 0; motion < path.Motions.size(); ++motion) {
+        const std::size_t last = path.MotionEnds[motion];
+        const bool step = IsStep(path.Motions[motion]);
+        std::size_t key = first;
+        if (motion == 0 && pendingG && path.Motions[motion] == client::Motion::FirstLine) ++key;
+        for (; key <= last; ++key) {
+            const client::Keystroke& typed = path.Keys[key];
+            plan.Keys.push_back({typed.Key, false, Draw(pace.KeyGap, random), key == last ? Needs::Move : Needs::Normal,
+                                 typed.Text, true});
+        }
+        if (step) plan.Keys.push_back({path.Keys[last].Key, true, Draw(pace.StepHold, random), Needs::Nothing});
+        first = last + 1;
     }
     return plan;
 }

@@ -13,6 +13,7 @@
 
 #include "bot/level.hpp"
 #include "client/core/key_press.hpp"
+#include "client/core/par.hpp"
 #include "client/core/session.hpp"
 
 namespace bot {
@@ -31,6 +32,8 @@ struct PlannedKey {
     bool Release = false;
     float After = 0;  // ms after the previous key of the plan
     Needs When = Needs::Normal;
+    char Text = 0;           // the text the key types, handed over after it as the window does
+    bool WaitsForJumps = false;  // waits, rather than ends the plan, while either player is in a jump
 };
 
 struct Plan {
@@ -41,6 +44,8 @@ struct Plan {
 
 // Whether `needs` holds in `session` now.
 bool Holds(Needs needs, const client::Session& session);
+// Whether either player of the running match is in a jump.
+bool Jumping(const client::Session& session);
 
 using Random = std::mt19937;
 
@@ -56,5 +61,10 @@ Plan StepPlan(std::string why, SDL_Keycode sym, const Pace& pace, Random& random
 // left pending is first cleared with a g when the motion uses a count or G.
 Plan MotionPlan(std::string why, const std::vector<client::KeyPress>& keys, const client::Match& match,
                 const Pace& pace, Random& random);
+// The keys of a par path, motion after motion: steps as StepPlan presses
+// them, counts and G as MotionPlan does. Each key waits for the jumps of both
+// players to end, so that the path goes on to its spot.
+Plan ParPlan(std::string why, const client::ParPath& path, const client::Match& match, const Pace& pace,
+             Random& random);
 
 }  // namespace bot

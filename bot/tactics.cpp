@@ -1,5 +1,7 @@
 #include "bot/tactics.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -104,7 +106,26 @@ int LineNear(const Sight& sight, const int direction, Random& random) {
     return std::clamp(sight.theirRow - direction * shortBy, 0, Rows - 1) + 1;
 }
 
-Plan AcrossRows(const client::Match& match, const Sight& sight, const Level level, Random& random) {
+// The spot on `line` that the fewest keys reach, the one nearest the goal's
+// column among equals, and the par keys to it; none when the line is out of
+// reach.
+std::optional<Plan> ParToLine(const client::Match& match, const Sight& sight, const int line, client::Par& par,
+                              const Pace& pace, Random& random) {
+    par.From(sight.me);
+    const client::ParSpot* best = nullptr;
+    const auto apart = [&](const client::ParSpot& spot) { return std::abs(spot.At.X - sight.them.X); };
+    for (const client::ParSpot& spot : par.Spots()) {
+        if (RowOf(spot.At.Y) != line - 1 || spot.Keys == 0) continue;
+        if (best == nullptr || spot.Keys < best->Keys || (spot.Keys == best->Keys && apart(spot) < apart(*best))) best = &spot;
+    }
+    if (best == nullptr) return std::nullopt;
+    const client::Position to = best->At;
+    const auto path = par.To(to);
+    return ParPlan(fmt::format("par {} to ({}, {}), {}", path->Text(), to.X, to.Y, sight.near), *path, match, pace,
+                   random);
+}
+
+Plan AcrossRows(const client::Match& match, const Sight& sight, const Level level, client::Par& par, Random& random) {
     const Pace pace = PaceOf(level);
     const int direction = sight.theirRow > sight.myRow ? 1 : -1;
     const int rowsApart = std::abs(sight.theirRow - sight.myRow);
@@ -136,12 +157,7 @@ Plan AcrossRows(const client::Match& match, const Sight& sight, const Level leve
     }
     case Level::Hard:
         if (rowsApart < 2) return step();
-        if (direction < 0 && sight.theirRow <= 1 && Chance(0.5, random)) {
-            return MotionPlan("gg: the first line, " + sight.near, {Key(SDLK_g), Key(SDLK_g)}, match, pace, random);
-        }
-        if (direction > 0 && sight.theirRow >= Rows - 2 && Chance(0.5, random)) {
-            return MotionPlan("G: the last line, " + sight.near, {Shifted(SDLK_g)}, match, pace, random);
-        }
+        if (auto plan = ParToLine(match, sight, LineNear(sight, direction, random), par, pace, random)) return *plan;
         return countedG();
     }
     return step();
@@ -153,7 +169,8 @@ int RowOf(const float y) {
     return std::clamp(static_cast<int>(std::floor(y / Cell)), 0, Rows - 1);
 }
 
-Plan ChooseMove(const client::Match& match, const Goal& goal, const Level level, RowMemory& memory, Random& random) {
+Plan ChooseMove(const client::Match& match, const Goal& goal, const Level level, RowMemory& memory, client::Par& par,
+                Random& random) {
     const Sight sight = Look(match, goal);
     if (memory.Pending) {
         // The last word motion along the row is over: did it go anywhere?
@@ -164,10 +181,11 @@ Plan ChooseMove(const client::Match& match, const Goal& goal, const Level level,
     if (Chance(pace.WanderShare, random)) return Wander(match, sight, pace, random);
     const bool sameRow = sight.myRow == sight.theirRow;
     if (sameRow && sight.me.X == sight.them.X) return Wander(match, sight, pace, random);
-    if (sameRow || (sight.me.X != sight.them.X && Chance(pace.AlongRowShare, random))) {
-        return AlongRow(match, sight, level, memory, random);
-    }
-    return AcrossRows(match, sight, level, random);
+    // Hard jumps across rows by par, whatever the column.
+    const bool alongRow = sight.me.X != sight.them.X && Chance(pace.AlongRowShare, random) &&
+                          (level != Level::Hard || std::abs(sight.theirRow - sight.myRow) < 2);
+    if (sameRow || alongRow) return AlongRow(match, sight, level, memory, random);
+    return AcrossRows(match, sight, level, par, random);
 }
 
 }  // namespace bot

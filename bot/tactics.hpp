@@ -9,6 +9,7 @@
 #include "bot/level.hpp"
 #include "bot/plan.hpp"
 #include "client/core/match.hpp"
+#include "client/core/par.hpp"
 
 namespace bot {
 
@@ -33,7 +34,9 @@ struct Goal {
 // The text row (0 at the top) that holds map y.
 int RowOf(float y);
 
-// A move toward `goal`, or now and then anywhere, as `level` plays. The
-Plan ChooseMove(const client::Match& match, const Goal& goal, Level level, RowMemory& memory, Random& random);
+// A move toward `goal`, or now and then anywhere, as `level` plays; hard
+// moves by par, searched with `par` over the match's code.
+Plan ChooseMove(const client::Match& match, const Goal& goal, Level level, RowMemory& memory, client::Par& par,
+                Random& random);
 
 }  // namespace bot

@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "bot/bot.hpp"
@@ -118,6 +120,7 @@ protected:
         std::filesystem::current_path(SOURCE_DIR);  // the game reads data/words.txt from here
         mapText = ReadFile("data/map.txt");
         logging::RedirectOutput([this](const std::string_view line) {
+            if (onLine) onLine(line);
             logTail.emplace_back(line);
             if (logTail.size() > 60) logTail.pop_front();
         });
@@ -133,6 +136,7 @@ protected:
 
     std::string mapText;
     std::deque<std::string> logTail;
+    std::function<void(std::string_view)> onLine;  // sees every log line
 };
 
 // Two bots and the referee between them, standing in for the server: it
@@ -245,6 +249,38 @@ TEST_F(BotRules, EveryLevelPlaysAWholeMatchToTenKillsWithinTheRules) {
         }
       }
     }
+}
+
+// The hard bot logs each par plan with the spot it heads for; the spot is
+// reached unless the plan is cut short (the opponent jumps, a death).
+TEST_F(BotRules, HardReachesTheSpotsOfItsParPlans) {
+    Duel duel(mapText, bot::Settings{bot::Level::Hard, 60, false, "bot 1", 9},
+              bot::Settings{bot::Level::Normal, 60, false, "bot 2", 10});
+    int plans = 0;
+    int reached = 0;
+    std::optional<client::Position> heading;
+    onLine = [&](const std::string_view line) {
+        const auto at = line.find("bot 1: par ");
+        if (at == std::string_view::npos) return;
+        client::Position spot;
+        const std::string text(line.substr(line.find(" to (", at)));
+        ASSERT_EQ(std::sscanf(text.c_str(), " to (%f, %f)", &spot.X, &spot.Y), 2) << line;
+        ++plans;
+        heading = spot;
+    };
+    const auto check = [&] {
+        const client::Match* match = duel.bots[0]->CurrentSession().CurrentMatch();
+        if (heading && match != nullptr && match->LocalPlayer().Position == *heading) {
+            ++reached;
+            heading.reset();
+        }
+        return duel.bots[0]->Finished() && duel.bots[1]->Finished();
+    };
+    ASSERT_TRUE(duel.PlayUntil(check, 30 * 60 * 1000)) << LogTail();
+    EXPECT_TRUE(duel.referee.faults.empty()) << duel.referee.faults.front();
+    EXPECT_GE(plans, 5);
+    EXPECT_GE(reached * 10, plans * 8) << reached << " of " << plans << " par plans reached their spot";
+    onLine = nullptr;
 }
 
 TEST_F(BotRules, ForeverPlaysMatchAfterMatchOnTheSameGame) {

@@ -32,7 +32,7 @@ struct Played : ClientMatch {
         FinishTeleport();
         Release(sym, mod);
     }
-    void Type(const std::string& letters) {
+    void TypeWords(const std::string& letters) {
         for (const char letter : letters) Press(letter == '\b' ? SDLK_BACKSPACE : SDLK_a + (letter - 'a'));
     }
     // A second without a motion key ends a trip.
@@ -55,8 +55,8 @@ TEST(MatchReport, KnownKeysAndWordsGiveKnownFigures) {
     match.Press(SDLK_n);
     match.Press(SDLK_i);
     match.Frame(30000);          // half a minute in insert mode
-    match.Type("cat");           // the first queued word
-    match.Type("dx\bog");        // the second, one letter mended
+    match.TypeWords("cat");      // the first queued word
+    match.TypeWords("dx\bog");   // the second, one letter mended
     match.Press(SDLK_ESCAPE);
     match.Receive(protocol::MsgDamage, MessagePlayerDamage{100});  // one death
     match.Frames(100, 16);
@@ -149,6 +149,12 @@ TEST(MatchReport, WhereATripBeginsAndEnds) {
              m.Tap(SDLK_h);
          },
          {}},
+        {"a find is its key and its character, shown as typed",
+         [](Played& m) {
+             m.Type("f(");
+             m.FinishTeleport();
+         },
+         {"trip: keys f( (2), par f( (2)"}},
         {"a count and a pending g are keys of the trip",
          [](Played& m) {
              m.Press(SDLK_3);

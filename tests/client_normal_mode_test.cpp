@@ -373,3 +373,162 @@ TEST(NormalModeKeys, F12TwiceDiesTwiceAndRestartsTheRespawnDelay) {
 }
 
 }  // namespace
+
+namespace {
+
+void Type(ClientMatch& match, const std::string_view keys) {
+    match.Type(keys);
+}
+
+// The player's row: columns 0 to 18, the player on column 3.
+//   x = f(a, b) + f(c);
+//   0123456789012345678
+constexpr std::string_view FindCode = "\n\n\n\n\nx = f(a, b) + f(c);";
+
+TEST(NormalModeFinds, OnThePlayersRow) {
+    const struct {
+        const char* name;
+        std::vector<std::string_view> keys;  // each group typed once the teleport before it is over
+        std::vector<float> xs;               // where each teleport sent is bound
+    } cases[] = {
+        {"f to the first ( right", {"f("}, {160}},
+        {"a count finds the second", {"2f("}, {480}},
+        {"a count beyond the row finds nothing", {"3f("}, {}},
+        {"a character not on the row", {"fz"}, {}},
+        {"f to ; itself", {"f;"}, {576}},
+        {"t stops one column short", {"t("}, {128}},
+        {"t with a count", {"2t("}, {448}},
+        {"F to the left", {"Fx"}, {0}},
+        {"T stops one column short", {"Tx"}, {32}},
+        {"T against its character stays in place", {"T="}, {96}},
+        {"F finds nothing to the left", {"Ff"}, {}},
+        {"; repeats f", {"ff", ";"}, {128, 448}},
+        {", reverses f", {"ff", ";", ","}, {128, 448, 128}},
+        {", after f finds nothing behind", {"f(", ","}, {160}},
+        {"; repeats F", {"2F ", ";"}, {32}},
+        {"; after t goes past the character it stands before", {"tf", ";"}, {96, 416}},
+        {", after t is T", {"2tf", ","}, {416, 160}},
+        {"; repeats T", {"$", "T)", ";"}, {1248, 576, 352}},
+        {"a count with ;", {"ff", "2;"}, {128}},
+        {"; without a find", {";"}, {}},
+        {"a character read from a shifted key", {"f+"}, {384}},
+        {"key downs wait for the character: f then i", {"fi"}, {}},
+        {"f then Escape then ( is a digit and Shift", {"f\x1b("}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClientMatch match(DefaultStart(), FindCode);
+        for (const std::string_view keys : c.keys) {
+            Type(match, keys);
+            match.FinishTeleport();
+        }
+        std::vector<SentCommand> sent;
+        for (const float x : c.xs) sent.push_back(TeleportTo(x, Y));
+        EXPECT_EQ(match.sent, sent);
+        EXPECT_EQ(match.Core().Mode(), client::GameModeNormal);
+        EXPECT_FALSE(match.Core().Keys().FindPending());
+        EXPECT_EQ(match.session.State(), client::GameStatePlaying);
+    }
+}
+
+TEST(NormalModeFinds, ClearTheCountAndGAndLeaveOtherKeysAlone) {
+    {
+        SCOPED_TRACE("found: the count and g are cleared");
+        ClientMatch match(DefaultStart(), FindCode);
+        Type(match, "2gf(");
+        EXPECT_EQ(match.sent, std::vector{TeleportTo(160, Y)});
+        EXPECT_EQ(match.Core().Keys().Count(), "");
+        EXPECT_FALSE(match.Core().Keys().PendingG());
+    }
+    {
+        SCOPED_TRACE("not found: cleared all the same");
+        ClientMatch match(DefaultStart(), FindCode);
+        Type(match, "5fz");
+        EXPECT_EQ(match.Core().Keys().Count(), "");
+        EXPECT_TRUE(match.sent.empty());
+    }
+    {
+        SCOPED_TRACE("Escape cancels the find and the count and stays in the match");
+        ClientMatch match(DefaultStart(), FindCode);
+        Type(match, "5f\x1b");
+        EXPECT_FALSE(match.Core().Keys().FindPending());
+        EXPECT_EQ(match.Core().Keys().Count(), "");
+        EXPECT_EQ(match.session.State(), client::GameStatePlaying);
+        EXPECT_EQ(match.closes, 0);
+    }
+    {
+        SCOPED_TRACE("the key downs of f and ; alone do nothing");
+        ClientMatch match(DefaultStart(), FindCode);
+        for (const SDL_Keycode key : {SDLK_f, SDLK_t, SDLK_SEMICOLON, SDLK_COMMA, SDLK_LEFTBRACKET, SDLK_RIGHTBRACKET}) {
+            match.Press(key);
+            match.Press(key, KMOD_LSHIFT);
+        }
+        EXPECT_TRUE(match.sent.empty());
+        EXPECT_FALSE(match.Core().Keys().FindPending());
+    }
+    {
+        SCOPED_TRACE("the text of keys read from their key downs does nothing more");
+        ClientMatch match(DefaultStart(), FindCode);
+        Type(match, "w");
+        match.FinishTeleport();
+        Type(match, "5G");
+        EXPECT_EQ(match.sent, (std::vector{TeleportTo(128, Y), TeleportTo(128, 288)}));
+    }
+    {
+        SCOPED_TRACE("the text of a key whose key down insert mode read");
+        ClientMatch match(DefaultStart(), FindCode);
+        match.Attack();
+        match.Press(SDLK_t);
+        match.Receive(protocol::MsgTeleport, MessagePlayerTeleport{1184, 608});  // drops the target
+        ASSERT_EQ(match.Core().Mode(), client::GameModeNormal);
+        match.session.handleTextInput("t");
+        EXPECT_FALSE(match.Core().Keys().FindPending());
+    }
+    {
+        SCOPED_TRACE("text in insert mode types nothing in normal mode");
+        ClientMatch match(DefaultStart(), FindCode);
+        Type(match, "if(");
+        EXPECT_EQ(match.Core().Mode(), client::GameModeInsert);
+        EXPECT_FALSE(match.Core().Keys().FindPending());
+    }
+}
+
+TEST(NormalModeParagraphs, ToEmptyRowsOrTheEnds) {
+    // Rows 0 to 4 empty, the player's row 5, and an empty row 6 after the
+    // last line feed; rows 7 on are no code.
+    const std::string_view withEmpty = "\n\n\n\n\nint main ( void ) {\n";
+    const std::string_view withoutEmpty = "a\nb\nc\nd\ne\nint main ( void ) {";
+    const struct {
+        const char* name;
+        std::string_view code;
+        std::string_view keys;
+        float y;
+    } cases[] = {
+        {"{ to the empty row above", withEmpty, "{", 288},
+        {"2{ to the second", withEmpty, "2{", 224},
+        {"9{ beyond them to the first row", withEmpty, "9{", 32},
+        {"} to the empty row below", withEmpty, "}", 416},
+        {"2} beyond them to the last row of the code", withEmpty, "2}", 416},
+        {"{ without empty rows to the first row", withoutEmpty, "{", 32},
+        {"} without empty rows to the last row", withoutEmpty, "}", 352},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClientMatch match(DefaultStart(), c.code);
+        Type(match, c.keys);
+        EXPECT_EQ(match.sent, std::vector{TeleportTo(32, c.y)});
+        EXPECT_EQ(match.Core().Keys().Count(), "");
+    }
+}
+
+TEST(NormalModeFinds, TheOpponentsClientReplaysTheTeleport) {
+    ClientMatch mover(DefaultStart(), FindCode);
+    Type(mover, "2f(");
+    ASSERT_EQ(mover.sent, std::vector{TeleportTo(480, Y)});
+    ClientMatch watcher(DefaultStart(), FindCode);
+    watcher.Receive(protocol::MsgTeleport, *mover.sent.front().Record);
+    EXPECT_TRUE(watcher.Opponent().teleporting);
+    EXPECT_EQ(watcher.Opponent().TeleportPosition, (Position{480, Y}));
+}
+
+}  // namespace

@@ -14,6 +14,13 @@ struct KeyPress {
     bool repeat = false;  // sent again by a key held down
 };
 
+// A key as a person types it: its key down, and the text that SDL sends
+// after it for a key that types one (0 for a key that types none).
+struct Keystroke {
+    KeyPress Key;
+    char Text = 0;
+};
+
 inline bool Shifted(const KeyPress& key) {
     return (key.mod & (KMOD_LSHIFT | KMOD_RSHIFT)) != 0;
 }

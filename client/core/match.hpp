@@ -45,7 +45,8 @@ class Match {
 public:
     // The match of `start`: both players at their start positions, the camera
     // on the local player, the code text shown or not as `showTheCode` says.
-    Match(const protocol::MessageGameStart& start, std::shared_ptr<const TheCode> code,
+    // `par` searches `code` and outlives the match.
+    Match(const protocol::MessageGameStart& start, std::shared_ptr<const TheCode> code, Par& par,
           std::shared_ptr<WordList> words, LinkPtr client, bool showTheCode = false);
     // The players' callbacks and the target point into the match.
     Match(const Match&) = delete;
@@ -60,6 +61,9 @@ public:
     // Escape in normal mode leaves the match, which is the session's to do.
     void handleKeyDown(const KeyPress& key);
     void handleKeyUp(const KeyPress& key);
+    // The text a key typed, handed over after its key down: normal mode reads
+    // the finds and a few motions from it (normal_mode.hpp says which).
+    void handleTextInput(std::string_view text);
 
     // A command the server relayed, with its record or none.
     void handleUserEvent(protocol::NetworkMessage code, const protocol::Record* record);
@@ -95,6 +99,7 @@ public:
     Player& OtherPlayer() { return otherPlayer; }
 
 private:
+    void run(const NormalCommand& command, std::string_view typed = {});
     // Each says whether its teleport started.
     bool step(const NormalCommand& command);
     bool motionTo(const Position& to);
@@ -113,8 +118,9 @@ private:
     bool showEndScreen = false;
     bool localPlayerWon = false;
     NormalMode keys;
+    bool keyDownInNormalMode = true;  // the last key down was read in normal mode
     TypingAttack attack;
-    TripRecorder trips{*theCode};
+    TripRecorder trips;
     std::int64_t deaths = 0;
     double insertSeconds = 0;
     double seconds = 0;

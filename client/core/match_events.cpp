@@ -79,6 +79,7 @@ void Match::showEnd(const MatchOutcome outcome) {
     localPlayerWon = outcome != MatchOutcome::Lost;
 
     trips.End();
+    trips.Score();
     MatchReport& report = trips.Report();
     report.InsertSeconds = insertSeconds;
     report.LettersTyped = attack.LettersTyped();

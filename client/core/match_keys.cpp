@@ -10,6 +10,7 @@
 namespace client {
 
 void Match::handleKeyDown(const KeyPress& key) {
+    keyDownInNormalMode = mode == GameModeNormal;
     if (mode == GameModeInsert) {
         if (key.sym == SDLK_ESCAPE) {
             mode = GameModeNormal;
@@ -19,32 +20,51 @@ void Match::handleKeyDown(const KeyPress& key) {
         return;
     }
     const Position standing = localPlayer.teleporting ? localPlayer.TeleportPosition : localPlayer.Position;
-    switch (key.sym) {
-    case SDLK_i:
-    case SDLK_INSERT:
-        trips.End();
-        mode = GameModeInsert;
+    if (!keys.FindPending()) {
+        switch (key.sym) {
+        case SDLK_i:
+        case SDLK_INSERT:
+            trips.End();
+            mode = GameModeInsert;
+            return;
+        case SDLK_F12: localPlayer.TakeDamage(FullHealth, client); return;
+        case SDLK_n: {
+            trips.End();
+            const bool inView = OpponentInView();
+            setTarget(inView ? &otherPlayer : nullptr);
+            logging::Print(inView ? TargetedLine : NoTargetLine);
+            return;
+        }
+        default: break;
+        }
+    }
+    trips.KeyDown(key, standing);
+    if (keys.FindPending()) {
+        keys.Read(key, localPlayer.Position, camera, *theCode);  // Escape cancels; nothing else acts
         return;
-    case SDLK_F12: localPlayer.TakeDamage(FullHealth, client); return;
-    case SDLK_F1:
+    }
+    if (key.sym == SDLK_F1) {
         showTheCode = !showTheCode;
-        trips.KeyDown(key, {}, standing, std::nullopt);
-        return;
-    case SDLK_n: {
-        trips.End();
-        const bool inView = OpponentInView();
-        setTarget(inView ? &otherPlayer : nullptr);
-        logging::Print(inView ? TargetedLine : NoTargetLine);
         return;
     }
-    default: break;
-    }
-    const NormalCommand command = keys.Read(key, localPlayer.Position, camera, *theCode);
+    run(keys.Read(key, localPlayer.Position, camera, *theCode));
+}
+
+// The text belongs to the mode its key down was read in: the letter that
+// ends a word in insert mode may drop the target and with it insert mode, and
+// the i that enters insert mode types an i.
+void Match::handleTextInput(const std::string_view text) {
+    if (!keyDownInNormalMode || mode != GameModeNormal) return;
+    run(keys.ReadText(text, localPlayer.Position, *theCode), text);
+}
+
+// A step or a motion becomes a teleport; whatever the command, the trip
+// learns of it.
+void Match::run(const NormalCommand& command, const std::string_view typed) {
     bool started = false;
     if (command.What == NormalCommand::Step) started = step(command);
     if (command.What == NormalCommand::Motion) started = motionTo(command.To);
-    trips.KeyDown(key, command, standing,
-                  started ? std::optional(localPlayer.TeleportPosition) : std::nullopt);
+    trips.Command(command, started ? std::optional(localPlayer.TeleportPosition) : std::nullopt, typed);
 }
 
 // A held step key steps once: its latch stays set until the key is released.

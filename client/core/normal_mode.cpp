@@ -1,7 +1,9 @@
 #include "client/core/normal_mode.hpp"
 
 #include <charconv>
+#include <limits>
 #include <optional>
+#include <utility>
 
 namespace client {
 namespace {
@@ -21,6 +23,34 @@ std::optional<std::int64_t> CountedLine(const std::string& count) {
     return line;
 }
 
+// How many times a motion that repeats goes: once without a count; a count
+// too long for a number is as many times as can be.
+std::int64_t Repeats(const std::string& count) {
+    if (count.empty()) return 1;
+    std::int64_t times = 0;
+    const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), times);
+    if (error == std::errc::result_out_of_range) return std::numeric_limits<std::int64_t>::max();
+    return times;
+}
+
+int FindDirection(const Motion find) {
+    return find == Motion::FindForward || find == Motion::TillForward ? 1 : -1;
+}
+
+bool Till(const Motion find) {
+    return find == Motion::TillForward || find == Motion::TillBackward;
+}
+
+Motion Reversed(const Motion find) {
+    switch (find) {
+    case Motion::FindForward: return Motion::FindBackward;
+    case Motion::FindBackward: return Motion::FindForward;
+    case Motion::TillForward: return Motion::TillBackward;
+    case Motion::TillBackward: return Motion::TillForward;
+    default: return Motion::None;
+    }
+}
+
 NormalCommand StepTo(const Motion which, const Position& at, const float dx, const float dy,
                      const protocol::NetworkMessage command, bool PlayerDirection::*latch) {
     return NormalCommand{NormalCommand::Step, which, Position{at.X + dx, at.Y + dy}, command, latch};
@@ -36,8 +66,14 @@ KeyPress Shift(const SDL_Keycode sym) {
 
 }  // namespace
 
-NormalCommand NormalMode::Read(const KeyPress& key, const Position& at, const Camera& view,
-                                        const TheCode& code) {
+NormalCommand NormalMode::Read(const KeyPress& key, const Position& at, const Camera& view, const TheCode& code) {
+    if (FindPending()) {
+        if (key.sym == SDLK_ESCAPE) {
+            pendingFind = Motion::None;
+            nKeyPressed.clear();
+        }
+        return {};
+    }
     if (const NormalCommand command = handleNavigationCommands(key, at, view, code); command.What != NormalCommand::None) {
         return command;
     }
@@ -106,6 +142,66 @@ NormalCommand NormalMode::handleNavigationCommands(const KeyPress& key, const Po
     }
 }
 
+NormalCommand NormalMode::ReadText(const std::string_view text, const Position& at, const TheCode& code) {
+    if (FindPending()) {
+        const Motion which = std::exchange(pendingFind, Motion::None);
+        // A character of more than one byte lies on no row of the code.
+        if (text.size() != 1) return nothingFound();
+        lastFind = which;
+        lastFindCharacter = text.front();
+        return find(which, which, text.front(), at, code);
+    }
+    if (text.size() != 1) return {};
+    switch (text.front()) {
+    case 'f': return startFind(Motion::FindForward);
+    case 'F': return startFind(Motion::FindBackward);
+    case 't': return startFind(Motion::TillForward);
+    case 'T': return startFind(Motion::TillBackward);
+    case ';':
+        if (lastFind == Motion::None) return nothingFound();
+        return find(Motion::RepeatFind, lastFind, lastFindCharacter, at, code);
+    case ',':
+        if (lastFind == Motion::None) return nothingFound();
+        return find(Motion::RepeatFindReverse, Reversed(lastFind), lastFindCharacter, at, code);
+    case '{': return paragraph(Motion::PreviousParagraph, -1, at, code);
+    case '}': return paragraph(Motion::NextParagraph, 1, at, code);
+    default: return {};
+    }
+}
+
+NormalCommand NormalMode::Type(const Keystroke& key, const Position& at, const Camera& view, const TheCode& code) {
+    const NormalCommand down = Read(key.Key, at, view, code);
+    if (key.Text == 0) return down;
+    const NormalCommand text = ReadText(std::string_view(&key.Text, 1), at, code);
+    return text.What != NormalCommand::None ? text : down;
+}
+
+// The count waits for the character, which the find then looks for that
+// many times; a pending g is no part of a find.
+NormalCommand NormalMode::startFind(const Motion which) {
+    pendingFind = which;
+    gKeyPressed = false;
+    return {NormalCommand::Pending};
+}
+
+// Repeated with ; or ,, a till does not stick in front of the character it
+// stopped at: it looks from the column beyond.
+NormalCommand NormalMode::find(const Motion which, const Motion search, const char c, const Position& at,
+                               const TheCode& code) {
+    const int direction = FindDirection(search);
+    const bool repeated = which != search;
+    const float from = repeated && Till(search) ? at.X + static_cast<float>(direction * ColumnWidth) : at.X;
+    const auto found = code.FindMapPosition(from, at.Y, c, Repeats(nKeyPressed), direction);
+    if (!found) return nothingFound();
+    const float x = Till(search) ? *found - static_cast<float>(direction * ColumnWidth) : *found;
+    return motion(which, {x, at.Y});
+}
+
+NormalCommand NormalMode::paragraph(const Motion which, const int direction, const Position& at, const TheCode& code) {
+    const std::int64_t row = code.EmptyRow(at.Y, Repeats(nKeyPressed), direction);
+    return motion(which, {FirstColumnX, static_cast<float>(row * CellSize + CellSize / 2)});
+}
+
 NormalCommand NormalMode::appendDigit(const char digit) {
     nKeyPressed.push_back(digit);
     gKeyPressed = false;
@@ -120,25 +216,53 @@ NormalCommand NormalMode::motion(const client::Motion which, const Position to) 
     return {NormalCommand::Motion, which, to};
 }
 
+// A motion that finds nothing moves nowhere and sends nothing, yet clears
+// the count and g as every motion does.
+NormalCommand NormalMode::nothingFound() {
+    gKeyPressed = false;
+    nKeyPressed.clear();
+    return {};
+}
+
 const std::vector<MotionKeys>& NormalModeMotions() {
+    using A = MotionArgument;
     static const std::vector<MotionKeys> motions{
-        {Motion::Left, {Plain(SDLK_h)}},
-        {Motion::Down, {Plain(SDLK_j)}},
-        {Motion::Up, {Plain(SDLK_k)}},
-        {Motion::Right, {Plain(SDLK_l)}},
-        {Motion::LineStart, {Plain(SDLK_0)}},
-        {Motion::LineEnd, {Shift(SDLK_4)}},
-        {Motion::FirstLine, {Plain(SDLK_g), Plain(SDLK_g)}},
-        {Motion::LastLine, {Shift(SDLK_g)}},
-        {Motion::Line, {Shift(SDLK_g)}, MotionArgument::Count},
-        {Motion::ViewTop, {Shift(SDLK_h)}},
-        {Motion::ViewMiddle, {Shift(SDLK_m)}},
-        {Motion::ViewBottom, {Shift(SDLK_l)}},
-        {Motion::NextWord, {Plain(SDLK_w)}},
-        {Motion::PreviousWord, {Plain(SDLK_b)}},
-        {Motion::WordEnd, {Plain(SDLK_e)}},
+        {Motion::Left, {Typed('h')}},
+        {Motion::Down, {Typed('j')}},
+        {Motion::Up, {Typed('k')}},
+        {Motion::Right, {Typed('l')}},
+        {Motion::LineStart, {Typed('0')}},
+        {Motion::LineEnd, {Typed('$')}},
+        {Motion::FirstLine, {Typed('g'), Typed('g')}},
+        {Motion::LastLine, {Typed('G')}},
+        {Motion::Line, {Typed('G')}, A::Count},
+        {Motion::ViewTop, {Typed('H')}},
+        {Motion::ViewMiddle, {Typed('M')}},
+        {Motion::ViewBottom, {Typed('L')}},
+        {Motion::NextWord, {Typed('w')}},
+        {Motion::PreviousWord, {Typed('b')}},
+        {Motion::WordEnd, {Typed('e')}},
+        {Motion::FindForward, {Typed('f')}, A::Character, true},
+        {Motion::FindBackward, {Typed('F')}, A::Character, true},
+        {Motion::TillForward, {Typed('t')}, A::Character, true},
+        {Motion::TillBackward, {Typed('T')}, A::Character, true},
+        {Motion::RepeatFind, {Typed(';')}, A::LastFind, true},
+        {Motion::RepeatFindReverse, {Typed(',')}, A::LastFind, true},
+        {Motion::PreviousParagraph, {Typed('{')}, A::None, true},
+        {Motion::NextParagraph, {Typed('}')}, A::None, true},
     };
     return motions;
+}
+
+Keystroke Typed(const char c) {
+    // The shifted characters of a US keyboard, over the keys that type them.
+    static constexpr std::string_view Upper = "~!@#$%^&*()_+{}|:\"<>?";
+    static constexpr std::string_view Lower = "`1234567890-=[]\\;',./";
+    if (c >= 'A' && c <= 'Z') return {Shift(SDLK_a + (c - 'A')), c};
+    if (const auto shifted = Upper.find(c); shifted != std::string_view::npos) {
+        return {Shift(static_cast<SDL_Keycode>(Lower[shifted])), c};
+    }
+    return {Plain(static_cast<SDL_Keycode>(static_cast<unsigned char>(c))), c};
 }
 
 std::string KeyText(const KeyPress& key) {
@@ -159,6 +283,10 @@ std::string KeyText(const KeyPress& key) {
     }
     if (key.sym >= SDLK_SPACE && key.sym < SDLK_DELETE) return std::string(1, static_cast<char>(key.sym));
     return "?";
+}
+
+std::string KeyText(const Keystroke& key) {
+    return key.Text != 0 ? std::string(1, key.Text) : KeyText(key.Key);
 }
 
 }  // namespace client

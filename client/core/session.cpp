@@ -39,9 +39,10 @@ void Session::handleKeyDown(const KeyPress& key) {
         if (key.sym == SDLK_ESCAPE) leaveToMenu();
         return;
     case GameStatePlaying: {
-        // Over for this client: its end screen shows, or the server is gone.
-        const bool over = match->ShowEndScreen() || connectionLost;
-        if (key.sym == SDLK_ESCAPE && (over || match->Mode() == GameModeNormal)) {
+        const bool over = matchOver();
+        // Escape in normal mode leaves, unless it cancels a find.
+        const bool leaves = match->Mode() == GameModeNormal && !match->Keys().FindPending();
+        if (key.sym == SDLK_ESCAPE && (over || leaves)) {
             leaveToMenu();
         } else if (!over) {
             match->handleKeyDown(key);
@@ -49,6 +50,15 @@ void Session::handleKeyDown(const KeyPress& key) {
         return;
     }
     }
+}
+
+void Session::handleTextInput(const std::string_view text) {
+    if (state == GameStatePlaying && !matchOver()) match->handleTextInput(text);
+}
+
+// Over for this client: its end screen shows, or the server is gone.
+bool Session::matchOver() const {
+    return match->ShowEndScreen() || connectionLost;
 }
 
 void Session::handleKeyUp(const KeyPress& key) {
@@ -101,8 +111,9 @@ void Session::handleUserEvent(const protocol::NetworkMessage code, const protoco
 // count or typed text.
 void Session::startMatch(const protocol::MessageGameStart& start) {
     if (!theCode) theCode = LoadTheCode();
+    if (!par) par = std::make_unique<Par>(*theCode);
     dropMatch();
-    match = std::make_unique<Match>(start, theCode, words, client, showTheCode);
+    match = std::make_unique<Match>(start, theCode, *par, words, client, showTheCode);
     state = GameStatePlaying;
     ++matchesStarted;
 }

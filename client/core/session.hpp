@@ -11,6 +11,7 @@
 
 #include "client/core/key_press.hpp"
 #include "client/core/match.hpp"
+#include "client/core/par.hpp"
 #include "client/core/thecode.hpp"
 #include "client/core/word_list.hpp"
 #include "client/link/inbox.hpp"
@@ -45,6 +46,10 @@ public:
     // Grows by one with every match started, so a viewer can tell a new
     // match from the one before.
     std::uint64_t MatchesStarted() const { return matchesStarted; }
+    // The fewest-keys search over the code map of the matches, kept from
+    // match to match, since it learns the page as it goes; none before the
+    // first match.
+    Par* CodePar() { return par.get(); }
     // The link ended while waiting for a match or during one: the screen
     // says so until Escape leads back to the menu.
     bool ConnectionLost() const { return connectionLost; }
@@ -61,6 +66,8 @@ public:
     // screen, or a match in normal mode; the match takes the rest.
     void handleKeyDown(const KeyPress& key);
     void handleKeyUp(const KeyPress& key);
+    // The text a key typed, after its key down: the running match's.
+    void handleTextInput(std::string_view text);
     // Handles, in order, what the current link has received since the last
     // call; what other links delivered is dropped.
     void TakeReceived(Inbox& inbox);
@@ -72,12 +79,15 @@ public:
     void Update(float deltaTime);
 
 private:
+    // Playing, but the end screen shows or the server is gone.
+    bool matchOver() const;
     void startMatch(const protocol::MessageGameStart& start);
     void dropMatch();
 
     GameState state = GameStateMainMenu;
     LinkPtr client;
     std::shared_ptr<const TheCode> theCode;
+    std::unique_ptr<Par> par;
     std::shared_ptr<WordList> words;
     std::unique_ptr<Match> match;
     // The code text stays shown from a match left early to the next one.

@@ -81,6 +81,36 @@ float TheCode::NextWordAtEndMapPosition(const float x, const float y) const {
     }
 }
 
+std::optional<float> TheCode::FindMapPosition(const float x, const float y, const char c, const std::int64_t count,
+                                             const int direction) const {
+    const auto start = MotionStart(lines, x, y);
+    if (!start || count < 1) return std::nullopt;
+    const auto length = static_cast<std::int64_t>(start->line.size());
+    std::int64_t found = 0;
+    // From beyond the end of the row, the search left begins at its last column.
+    const std::int64_t first = direction > 0 ? start->column + 1 : std::min(start->column - 1, length - 1);
+    for (std::int64_t column = first; column >= 0 && column < length; column += direction) {
+        if (start->line[static_cast<std::size_t>(column)] == c && ++found == count) return ColumnX(column);
+    }
+    return std::nullopt;
+}
+
+std::int64_t TheCode::EmptyRow(const float y, const std::int64_t count, const int direction) const {
+    const std::int64_t rows = std::min<std::int64_t>(static_cast<std::int64_t>(lines.size()), MapSize / CellSize);
+    const std::int64_t last = direction > 0 ? rows - 1 : 0;
+    std::int64_t found = 0;
+    for (std::int64_t row = std::clamp<std::int64_t>(ToPixel(y / CellSize), -1, rows) + direction; row >= 0 && row < rows;
+         row += direction) {
+        if (lines[static_cast<std::size_t>(row)].empty() && ++found == count) return row;
+    }
+    return last;
+}
+
+std::string_view TheCode::RowText(const float y) const {
+    const auto start = MotionStart(lines, 0, y);
+    return start ? start->line : std::string_view();
+}
+
 std::shared_ptr<const TheCode> LoadTheCode() {
     const FileContent text = ReadWholeFile(std::string(MapTextPath));
     if (text.Error) logging::Fatalf("{}\n", *text.Error);

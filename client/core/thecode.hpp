@@ -1,13 +1,15 @@
 #pragma once
 // The page of source code the duel is played on: the lines of data/map.txt,
-// one text row of 64 pixels each, one 32-pixel column per byte, and the three
-// word motions that jump along a row. Its rendered lines are the view's
+// one text row of 64 pixels each, one 32-pixel column per byte, the three
+// word motions and the character finds that jump along a row, and the empty
+// rows that the paragraph motions jump between. Its rendered lines are the view's
 // (client/view/code_text).
 //
 // Threads: built and queried by the thread that owns the game.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,19 @@ public:
     float NextWordAtBeginningMapPosition(float x, float y) const;      // w
     float PreviousWordAtBeginningMapPosition(float x, float y) const;  // b
     float NextWordAtEndMapPosition(float x, float y) const;            // e
+
+    // The map x of the column that holds the `count`th `c` past the start
+    // column on the row that holds y, to the right (direction +1) or to the
+    // left (-1); nothing when the row holds fewer (f and F).
+    std::optional<float> FindMapPosition(float x, float y, char c, std::int64_t count, int direction) const;
+
+    // The row (0 at the top) of the `count`th empty row above (direction -1)
+    // or below (+1) the row that holds y, or the first or last row when there
+    // are fewer. Only rows that are both code and map count ({ and }).
+    std::int64_t EmptyRow(float y, std::int64_t count, int direction) const;
+
+    // The text of the row that holds y, empty off the code: what f reads.
+    std::string_view RowText(float y) const;
 
     const std::vector<std::string>& Lines() const { return lines; }
 

@@ -13,9 +13,12 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "client/core/match_report.hpp"
 #include "client/core/normal_mode.hpp"
+#include "client/core/par.hpp"
 #include "client/core/pixels.hpp"
 #include "client/core/thecode.hpp"
 
@@ -25,31 +28,54 @@ inline constexpr float TripPauseMs = 1000;  // standing this long without a moti
 
 class TripRecorder {
 public:
-    explicit TripRecorder(const TheCode& code);
+    // `par` searches the match's code map and outlives the recorder.
+    explicit TripRecorder(Par& par);
 
-    // A key of normal mode, with what it asked for. `standing` is where the
-    // player stands, or is bound for, before the key; `landing` where a
-    // teleport the key started will land, if it started one.
-    void KeyDown(const KeyPress& key, const NormalCommand& command, const Position& standing,
-                 const std::optional<Position>& landing);
+    // A key down of normal mode; `standing` is where the player stands, or
+    // is bound for, before it. In a trip it is one of the trip's keys.
+    void KeyDown(const KeyPress& key, const Position& standing);
+    // What the last key down, or the text it typed (`typed`), asked for:
+    // a step, a motion or the first keys of one start a trip at that key
+    // or go on with it. `landing` is where a teleport it started lands.
+    void Command(const NormalCommand& command, const std::optional<Position>& landing, std::string_view typed = {});
     // `n`, `i`, a death or the match's end: the trip ends here.
     void End();
+    // Measures the trips that ended against their par, into the report: at
+    // the match's end, so that no frame of the match waits for a search.
+    void Score();
     // Frame time passing while the player stands (`moving`: it teleports): a
     // second without a motion key ends the trip.
     void Advance(float deltaTime, bool moving);
 
-    // The trips and each motion's use so far.
+    // The trips scored so far and each motion's use.
     const MatchReport& Report() const { return report; }
     MatchReport& Report() { return report; }
 
 private:
-    const TheCode& code;
+    struct Ended {
+        Position Start;
+        Position End;
+        std::string Keys;
+        std::int64_t KeyCount = 0;
+    };
+
+    Par& par;
     MatchReport report;
+    std::vector<Ended> ended;  // not scored yet
     bool inTrip = false;
     Position start;
     std::optional<Position> end;
     std::string keys;
     std::int64_t keyCount = 0;
+    // The last key down, not yet known to be a motion's; none for an
+    // auto-repeat.
+    struct LastKey {
+        std::string Text;
+        Position Standing;
+        std::size_t At = 0;  // where its text begins in `keys`, once it is one of them
+        bool InTrip = false;
+    };
+    std::optional<LastKey> last;
     float sinceMotionKey = 0;
 };
 

@@ -78,6 +78,9 @@ void Game::openWindow() {
     window = SDL_CreateWindow(std::string(WindowTitle).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 0,
                               0, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (window == nullptr) Abort(SDL_GetError());
+    // Normal mode reads the finds and their character from the text a key
+    // types, whatever the keyboard's layout.
+    SDL_StartTextInput();
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (renderer == nullptr) Abort(SDL_GetError());
     SDL_RenderSetLogicalSize(renderer, CanvasWidth, CanvasHeight);
@@ -112,6 +115,7 @@ void Game::handleInput() {
         case SDL_QUIT: running = false; break;
         case SDL_KEYDOWN: handleKeyDown(KeyOf(event.key)); break;
         case SDL_KEYUP: session.handleKeyUp(KeyOf(event.key)); break;
+        case SDL_TEXTINPUT: session.handleTextInput(event.text.text); break;
         case SDL_USEREVENT: handleReceived(); break;
         default: break;
         }

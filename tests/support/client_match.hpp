@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/normal_mode.hpp"
 #include "client/core/session.hpp"
 #include "protocol/messages.hpp"
 #include "support/recording_link.hpp"
@@ -68,6 +69,18 @@ public:
     }
 
     void Release(const SDL_Keycode sym, const std::uint16_t mod = KMOD_NONE) { session.handleKeyUp({sym, mod}); }
+
+    // A keystroke as the window hands it over: the key down, the text it
+    // types (if any), the release.
+    void Type(const client::Keystroke& key) {
+        Press(key.Key.sym, key.Key.mod);
+        if (key.Text != 0) session.handleTextInput(std::string_view(&key.Text, 1));
+        Release(key.Key.sym, key.Key.mod);
+    }
+    // Characters as a person types them on a US keyboard; '\x1b' is Escape.
+    void Type(const std::string_view characters) {
+        for (const char c : characters) Type(c == '\x1b' ? client::Keystroke{{SDLK_ESCAPE, KMOD_NONE}, 0} : client::Typed(c));
+    }
 
     void Receive(const protocol::NetworkMessage code) { session.handleUserEvent(code, nullptr); }
 
