@@ -3,27 +3,22 @@
 #include <algorithm>
 #include <vector>
 
-
 namespace client {
 
 TripRecorder::TripRecorder(Par& par_) : par(par_) {}
 
+// Outside a trip the log holds the last key alone: the key that may start
+// the next one.
 void TripRecorder::KeyDown(const KeyPress& key, const Position& standing) {
-    if (key.repeat || IsModifier(key)) {
-        last.reset();
-        return;
-    }
-    last = LastKey{KeyText(key), standing, keys.size(), inTrip};
-    if (inTrip) {
-        keys += last->Text;
-        ++keyCount;
-    }
+    if (!inTrip) log.Clear();
+    lastIsKey = log.Add(key);
+    if (!inTrip) lastStanding = standing;
 }
 
 void TripRecorder::Command(const NormalCommand& command, const std::optional<Position>& landing,
                            const std::string_view typed) {
     if (command.What == NormalCommand::None) return;
-    if (!last) {
+    if (!lastIsKey) {
         // An auto-repeat is no key of the trip, but where it went counts.
         if (inTrip && landing) end = landing;
         return;
@@ -31,17 +26,12 @@ void TripRecorder::Command(const NormalCommand& command, const std::optional<Pos
     if (command.What == NormalCommand::Step || command.What == NormalCommand::Motion) {
         ++report.Motions[static_cast<std::size_t>(command.Which)].Used;
     }
-    if (!last->InTrip) {
+    if (!inTrip) {
         inTrip = true;
-        start = last->Standing;
+        start = lastStanding;
         end.reset();
-        keys = last->Text;
-        keyCount = 1;
-        last->At = 0;
-        last->InTrip = true;
     }
-    // A key read from its text shows as that text: f( rather than f9.
-    if (!typed.empty()) keys.replace(last->At, std::string::npos, typed);
+    log.Typed(typed);
     sinceMotionKey = 0;
     if (landing) end = landing;
 }
@@ -53,10 +43,11 @@ void TripRecorder::Advance(const float deltaTime, const bool moving) {
 }
 
 void TripRecorder::End() {
+    lastIsKey = false;
     if (!inTrip) return;
     inTrip = false;
-    last.reset();
-    if (end && *end != start) ended.push_back({start, *end, keys, keyCount});
+    if (end && *end != start) ended.push_back({start, *end, log.Text(), log.Count()});
+    log.Clear();
 }
 
 void TripRecorder::Score() {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/core/key_log.hpp"
 #include "client/core/match_report.hpp"
 #include "client/core/normal_mode.hpp"
 #include "client/core/par.hpp"
@@ -65,17 +66,10 @@ private:
     bool inTrip = false;
     Position start;
     std::optional<Position> end;
-    std::string keys;
-    std::int64_t keyCount = 0;
-    // The last key down, not yet known to be a motion's; none for an
-    // auto-repeat.
-    struct LastKey {
-        std::string Text;
-        Position Standing;
-        std::size_t At = 0;  // where its text begins in `keys`, once it is one of them
-        bool InTrip = false;
-    };
-    std::optional<LastKey> last;
+    // The trip's keys; outside a trip, the last key.
+    KeyLog log;
+    bool lastIsKey = false;  // the last key down was logged: no repeat or modifier
+    Position lastStanding;   // outside a trip: where the last key was pressed
     float sinceMotionKey = 0;
 };
 
