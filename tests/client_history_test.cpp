@@ -1,6 +1,8 @@
 // The player's history in SQLite: what is saved comes back, an older file is
 // brought forward with its rows, two clients write at once, and a file that
-// cannot be used costs one log line while the game goes on.
+// cannot be used costs one log line while the game goes on. And `client
+// -report` as a player runs it: the tables on standard output, newest last,
+// with no window and no display.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,9 +16,15 @@
 #include <optional>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "client/history/history_keeper.hpp"
+#include "client/history/history_report.hpp"
 #include "client/history/history_store.hpp"
 #include "client/history/sqlite.hpp"
+#include "client/shell/options.hpp"
+#include "support/child_process.hpp"
+#include "support/client_program.hpp"
 #include "support/log_capture.hpp"
 
 namespace {
@@ -26,11 +34,19 @@ using client::HistoryKeeper;
 using client::HistoryStore;
 using client::Motion;
 using client::MotionUse;
+using testing_support::CommandResult;
+using testing_support::EnvironmentWith;
 using testing_support::LogCapture;
+using testing_support::RunCommand;
+using testing_support::ScratchDirectory;
 
-constexpr std::chrono::sys_seconds At(const std::int64_t seconds) { return std::chrono::sys_seconds(std::chrono::seconds(seconds)); }
+constexpr std::chrono::sys_seconds At(const std::int64_t seconds) {
+    return std::chrono::sys_seconds(std::chrono::seconds(seconds));
+}
 
-MotionUse& Use(client::MatchReport& report, const Motion motion) { return report.Motions[static_cast<std::size_t>(motion)]; }
+MotionUse& Use(client::MatchReport& report, const Motion motion) {
+    return report.Motions[static_cast<std::size_t>(motion)];
+}
 
 // A motion's totals as {used, in par, keys, par}.
 using Totals = std::array<std::int64_t, 4>;
@@ -72,16 +88,10 @@ client::RoundReport ARound() {
     return round;
 }
 
-// A folder of the test's own, removed at its end.
+// A history file in a folder of the test's own.
 class HistoryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "client_history_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        file = folder / "vellastrine" / "history.db";
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    void SetUp() override { ASSERT_FALSE(folder.empty()); }
 
     HistoryStore OpenStore() {
         HistoryStore::Opening opening = HistoryStore::Open(file);
@@ -89,8 +99,15 @@ protected:
         return std::move(*opening.Store);
     }
 
-    std::filesystem::path folder;
-    std::filesystem::path file;
+    // The client with -history and -report, no display, dates in UTC.
+    static CommandResult Report(const std::filesystem::path& history) {
+        return RunCommand({CLIENT_BINARY, "-history", history.string(), "-report"},
+                          EnvironmentWith({{"DISPLAY", std::nullopt}, {"TZ", "UTC"}}));
+    }
+
+    ScratchDirectory scratch{"client_history"};
+    const std::filesystem::path& folder = scratch.Path();
+    const std::filesystem::path file = folder / "vellastrine" / "history.db";
 };
 
 TEST_F(HistoryTest, AMatchAndARoundComeBackAsTheyWereSaved) {
@@ -259,7 +276,7 @@ TEST_F(HistoryTest, TwoClientsSavingAtOnceLoseNoMatch) {
     std::int64_t kills = 0;
     for (const client::SavedMatch& match : matches.Value) kills += match.Kills;
     EXPECT_EQ(kills, Each * 1 + Each * 2);
-    EXPECT_EQ(TotalsOf(store.MotionTotals().Value, Motion::Down), (Totals{2 * Each, 2 * Each, 2 * Each * 5, 2 * Each * 2}))
+    EXPECT_EQ(TotalsOf(store.MotionTotals().Value, Motion::Down), (Totals{2 * Each, 2 * Each, 10 * Each, 4 * Each}))
         << "every match's motion rows landed";
 }
 
@@ -319,7 +336,9 @@ TEST_F(HistoryTest, AFileThatCannotBeUsedCostsOneLogLineAndTheGameGoesOn) {
              return folder / "plain" / "history.db";
          },
          "cannot make its folder"},
-        {"inside /proc", [] { return std::filesystem::path("/proc/vellastrine/history.db"); }, "cannot make its folder"},
+        {"inside /proc",
+         [] { return std::filesystem::path("/proc/vellastrine/history.db"); },
+         "cannot make its folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,6 +360,77 @@ TEST_F(HistoryTest, AFileThatCannotBeUsedCostsOneLogLineAndTheGameGoesOn) {
         locker.reset();
         std::filesystem::remove_all(folder / "vellastrine");
     }
+}
+
+TEST_F(HistoryTest, ReportPrintsTheMatchesThenTheRoundsNewestLast) {
+    {
+        HistoryStore store = OpenStore();
+        ASSERT_FALSE(store.Save(AMatch(), At(1'714'645'800)));  // 2024-05-02 10:30 UTC, saved first
+        client::MatchReport left;
+        left.Outcome = client::MatchOutcome::OpponentLeft;
+        left.Seconds = 9;
+        ASSERT_FALSE(store.Save(left, At(1'714'554'900)));  // 2024-05-01 09:15
+        ASSERT_FALSE(store.Save(ARound(), At(1'714'600'000)));
+    }
+
+    const CommandResult result = Report(file);
+    EXPECT_EQ(result.Status, 0);
+    EXPECT_EQ(result.Output,
+              "Matches\n"
+              "Date              Outcome        Efficiency  At par    WPM  Accuracy  Words  Damage  Kills  Deaths  Length\n"
+              "2024-05-01 09:15  opponent left        100%     0/0    0.0      100%      0       0      0       0    0:09\n"
+              "2024-05-02 10:30  won                   63%     1/2   20.0       80%      9     131     10       3    3:08\n"
+              "\n"
+              "Drill rounds\n"
+              "Date              Targets  Efficiency    Time\n"
+              "2024-05-01 21:46        7         69%    0:42\n");
+}
+
+TEST_F(HistoryTest, ReportWithoutHistorySaysSoInOneLineAndMakesNoFile) {
+    const std::filesystem::path missing = folder / "nowhere" / "history.db";
+    const CommandResult none = Report(missing);
+    EXPECT_EQ(none.Status, 0);
+    EXPECT_EQ(none.Output, fmt::format(fmt::runtime(client::NoHistoryText), missing.string()));
+    EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
+
+    OpenStore();  // a file with nothing saved in it yet
+    const CommandResult empty = Report(file);
+    EXPECT_EQ(empty.Status, 0);
+    EXPECT_EQ(empty.Output, fmt::format(fmt::runtime(client::NoHistoryText), file.string()));
+}
+
+TEST_F(HistoryTest, ReportOfAFileItCannotReadEndsWithStatusOneAndNoTable) {
+    std::ofstream(folder / "corrupt.db") << std::string(8192, 'x');
+    const CommandResult result = Report(folder / "corrupt.db");
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Output, "");
+}
+
+TEST(HistoryCommandLine, HistoryTakesAFileAndReportIsASwitch) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<std::pair<std::string, bool>> history;  // the file and Report; none: usage, status 2
+    };
+    const Case cases[] = {
+        {{}, std::pair{"", false}},
+        {{"-history", "/tmp/h.db"}, std::pair{"/tmp/h.db", false}},
+        {{"--history=/tmp/h.db", "-report"}, std::pair{"/tmp/h.db", true}},
+        {{"-report", "-history", "h.db"}, std::pair{"h.db", true}},
+        {{"-report=true"}, std::pair{"", true}},
+        {{"-report=false"}, std::pair{"", false}},
+        {{"-report=yes"}, std::nullopt},
+        {{"-history"}, std::nullopt},  // the file is missing
+        {{"-reports"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& argument : c.arguments) line += " '" + argument + "'";
+        const std::optional<client::Options> options = client::ParseOptions(c.arguments);
+        EXPECT_EQ(options ? std::optional(std::pair{options->History, options->Report}) : std::nullopt, c.history)
+            << line;
+    }
+    EXPECT_NE(client::Usage.find("-history"), std::string_view::npos);
+    EXPECT_NE(client::Usage.find("-report"), std::string_view::npos);
 }
 
 TEST(HistoryPath, FollowsXdgDataHomeThenHome) {

@@ -4,10 +4,6 @@
 // show is a snapshot the worker publishes after each save. A file that is
 // locked too long, corrupt or out of reach costs one log line naming the
 // file and the error; the game goes on, and the next save tries again.
-//
-// Threads: the game's main thread calls Save and CurrentProgress; the worker
-// thread alone opens, writes and reads the database; `mutex` guards the
-// queue and the published snapshot between them.
 
 #include <chrono>
 #include <condition_variable>
@@ -26,6 +22,7 @@
 
 namespace client {
 
+// Threads: the worker owns the database; the main thread's calls touch only the queue and the snapshot, under `mutex`.
 class HistoryKeeper {
 public:
     // Starts the worker, which loads the progress at once.

@@ -15,7 +15,8 @@ namespace client {
 namespace {
 
 // One line of each table, its header included: every cell is text by then.
-constexpr std::string_view MatchRow = "{:<16}  {:<13}  {:>10}  {:>6}  {:>5}  {:>8}  {:>5}  {:>6}  {:>5}  {:>6}  {:>6}\n";
+constexpr std::string_view MatchRow =
+    "{:<16}  {:<13}  {:>10}  {:>6}  {:>5}  {:>8}  {:>5}  {:>6}  {:>5}  {:>6}  {:>6}\n";
 constexpr std::string_view RoundRow = "{:<16}  {:>7}  {:>10}  {:>6}\n";
 
 std::string Date(const std::chrono::sys_seconds time) {

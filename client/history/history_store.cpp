@@ -89,7 +89,9 @@ std::optional<Motion> MotionOfName(const std::string_view name) {
 
 bool Unused(const MotionUse& use) { return use.Used == 0 && use.InPar == 0 && use.Keys == 0 && use.Par == 0; }
 
-std::chrono::sys_seconds TimeOf(const std::int64_t seconds) { return std::chrono::sys_seconds(std::chrono::seconds(seconds)); }
+std::chrono::sys_seconds TimeOf(const std::int64_t seconds) {
+    return std::chrono::sys_seconds(std::chrono::seconds(seconds));
+}
 
 }  // namespace
 
@@ -100,8 +102,11 @@ protocol::Error HistoryError(const std::filesystem::path& path, const std::strin
 
 protocol::Error HistoryStore::failure(const std::string_view message) const { return HistoryError(path, message); }
 
-HistoryStore::Opening HistoryStore::Open(const std::filesystem::path& path, const std::chrono::milliseconds busyTimeout) {
-    if (path.empty()) return {std::nullopt, HistoryError(path, "no place for it: neither XDG_DATA_HOME nor a home is set")};
+HistoryStore::Opening HistoryStore::Open(const std::filesystem::path& path,
+                                         const std::chrono::milliseconds busyTimeout) {
+    if (path.empty()) {
+        return {std::nullopt, HistoryError(path, "no place for it: neither XDG_DATA_HOME nor a home is set")};
+    }
     if (path.has_parent_path()) {
         std::error_code failed;
         std::filesystem::create_directories(path.parent_path(), failed);
@@ -198,8 +203,8 @@ std::optional<protocol::Error> HistoryStore::Save(const RoundReport& report, con
     if (auto failed = round.Run()) return failure(*failed);
     const std::int64_t roundId = database.LastInsertId();
 
-    sqlite::Statement motion =
-        database.Prepare("INSERT INTO round_motions (round_id, motion, targets, keys, par) VALUES (?1, ?2, ?3, ?4, ?5)");
+    sqlite::Statement motion = database.Prepare(
+        "INSERT INTO round_motions (round_id, motion, targets, keys, par) VALUES (?1, ?2, ?3, ?4, ?5)");
     for (const DrillResult& result : report.Results) {
         motion.Bind(1, roundId);
         motion.Bind(2, MotionName(result.Motion));
@@ -240,7 +245,8 @@ Loaded<std::vector<SavedMatch>> HistoryStore::Matches() {
 }
 
 Loaded<std::vector<SavedRound>> HistoryStore::Rounds() {
-    sqlite::Statement select = database.Prepare("SELECT time, targets, keys, par, seconds FROM rounds ORDER BY time, id");
+    sqlite::Statement select =
+        database.Prepare("SELECT time, targets, keys, par, seconds FROM rounds ORDER BY time, id");
     Loaded<std::vector<SavedRound>> loaded;
     while (select.Next()) {
         loaded.Value.push_back({TimeOf(select.Integer(0)), select.Integer(1), select.Integer(2), select.Integer(3),

@@ -18,6 +18,10 @@ void KeepHighest(std::optional<Value>& best, const Value value) {
     if (!best || value > *best) best = value;
 }
 
+void KeepLowest(std::optional<double>& best, const double value) {
+    if (!best || value < *best) best = value;
+}
+
 }  // namespace
 
 Progress ProgressOf(const std::vector<SavedMatch>& matches, const std::vector<SavedRound>& rounds,
@@ -39,9 +43,7 @@ Progress ProgressOf(const std::vector<SavedMatch>& matches, const std::vector<Sa
         if (match.Trips > 0) KeepHighest(bests.EfficiencyPercent, match.EfficiencyPercent());
         if (match.InsertSeconds > 0) KeepHighest(bests.WordsPerMinute, match.WordsPerMinute());
         KeepHighest(bests.Kills, match.Kills);
-        if (match.Outcome == MatchOutcome::Won && (!bests.FastestWinSeconds || match.Seconds < *bests.FastestWinSeconds)) {
-            bests.FastestWinSeconds = match.Seconds;
-        }
+        if (match.Outcome == MatchOutcome::Won) KeepLowest(bests.FastestWinSeconds, match.Seconds);
     }
     return progress;
 }

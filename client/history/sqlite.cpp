@@ -63,7 +63,8 @@ double Statement::Real(const int column) const { return sqlite3_column_double(st
 
 std::string Statement::Text(const int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text == nullptr ? std::string() : std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+    if (text == nullptr) return {};
+    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
 }
 
 Database::Opening Database::Open(const std::string& path, const int busyMilliseconds) {
