@@ -175,9 +175,9 @@ TEST_F(HistoryTest, ProgressChartsTheLastThirtyOldestFirstAndKeepsTheBests) {
         match.Outcome = i % 2 == 0 ? client::MatchOutcome::Won : client::MatchOutcome::OpponentLeft;
         match.Seconds = 500.0 - i;  // the fastest is a match the opponent left
     }
-    const client::Progress progress = client::ProgressOf(matches, {}, {});
+    const client::HistoryProgress progress = client::HistoryProgressOf(matches, {}, {});
 
-    ASSERT_EQ(progress.RecentMatches.size(), client::ChartLength);
+    ASSERT_EQ(progress.RecentMatches.size(), client::HistoryChartLength);
     EXPECT_EQ(progress.RecentMatches.front().Time, At(2));
     EXPECT_EQ(progress.RecentMatches.back().Time, At(31));
     EXPECT_EQ(progress.RecentMatches.back().EfficiencyPercent, 50);
@@ -187,7 +187,7 @@ TEST_F(HistoryTest, ProgressChartsTheLastThirtyOldestFirstAndKeepsTheBests) {
     EXPECT_EQ(progress.Bests.Kills, 10);
     EXPECT_EQ(progress.Bests.FastestWinSeconds, 500.0 - 30);
 
-    const client::Progress none = client::ProgressOf({}, {}, {});
+    const client::HistoryProgress none = client::HistoryProgressOf({}, {}, {});
     EXPECT_TRUE(none.Empty());
     EXPECT_FALSE(none.Bests.EfficiencyPercent || none.Bests.WordsPerMinute || none.Bests.Kills ||
                  none.Bests.FastestWinSeconds);
@@ -390,13 +390,13 @@ TEST_F(HistoryTest, ReportWithoutHistorySaysSoInOneLineAndMakesNoFile) {
     const std::filesystem::path missing = folder / "nowhere" / "history.db";
     const CommandResult none = Report(missing);
     EXPECT_EQ(none.Status, 0);
-    EXPECT_EQ(none.Output, fmt::format(fmt::runtime(client::NoHistoryText), missing.string()));
+    EXPECT_EQ(none.Output, fmt::format(fmt::runtime(client::NoHistoryReportText), missing.string()));
     EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
 
     OpenStore();  // a file with nothing saved in it yet
     const CommandResult empty = Report(file);
     EXPECT_EQ(empty.Status, 0);
-    EXPECT_EQ(empty.Output, fmt::format(fmt::runtime(client::NoHistoryText), file.string()));
+    EXPECT_EQ(empty.Output, fmt::format(fmt::runtime(client::NoHistoryReportText), file.string()));
 }
 
 TEST_F(HistoryTest, ReportOfAFileItCannotReadEndsWithStatusOneAndNoTable) {

@@ -30,7 +30,7 @@ void HistoryKeeper::queue(Job job) {
     wake.notify_one();
 }
 
-std::shared_ptr<const Progress> HistoryKeeper::CurrentProgress() const {
+std::shared_ptr<const HistoryProgress> HistoryKeeper::CurrentProgress() const {
     std::lock_guard lock(mutex);
     return progress;
 }
@@ -71,13 +71,13 @@ void HistoryKeeper::saveAndReload(std::deque<Job> taken) {
             failed = true;
         }
     }
-    Loaded<Progress> loaded = store.LoadProgress();
+    Loaded<HistoryProgress> loaded = store.LoadProgress();
     if (loaded.Error) {
         logOnce(*loaded.Error);
         return;
     }
     if (!failed) lastLogged.clear();
-    auto published = std::make_shared<const Progress>(std::move(loaded.Value));
+    auto published = std::make_shared<const HistoryProgress>(std::move(loaded.Value));
     std::lock_guard lock(mutex);
     progress = std::move(published);
 }

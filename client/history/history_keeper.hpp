@@ -18,7 +18,7 @@
 #include "client/core/drill_report.hpp"
 #include "client/core/match_report.hpp"
 #include "client/history/history_store.hpp"
-#include "client/history/progress.hpp"
+#include "client/history/history_progress.hpp"
 
 namespace client {
 
@@ -39,7 +39,7 @@ public:
 
     // The last progress the worker loaded: empty until it has loaded one, and
     // while the file cannot be read. Never null.
-    std::shared_ptr<const Progress> CurrentProgress() const;
+    std::shared_ptr<const HistoryProgress> CurrentProgress() const;
 
     // Waits until everything queued so far is written and the progress
     // reloaded (tests, and whoever must see a save land).
@@ -66,7 +66,7 @@ private:
     std::deque<Job> jobs;
     bool busy = true;  // the worker starts with the first load
     bool stopping = false;
-    std::shared_ptr<const Progress> progress = std::make_shared<const Progress>();
+    std::shared_ptr<const HistoryProgress> progress = std::make_shared<const HistoryProgress>();
 
     // The worker's own: the last error logged, so the same failure is
     // logged once until the history works again.

@@ -74,7 +74,7 @@ std::string HistoryTables(const std::vector<SavedMatch>& matches, const std::vec
 int PrintHistoryReport(const std::filesystem::path& path, std::FILE* out) {
     std::error_code ignored;
     if (!std::filesystem::exists(path, ignored)) {
-        fmt::print(out, fmt::runtime(NoHistoryText), path.string());
+        fmt::print(out, fmt::runtime(NoHistoryReportText), path.string());
         return 0;
     }
     const auto fail = [](const protocol::Error& error) {
@@ -89,7 +89,7 @@ int PrintHistoryReport(const std::filesystem::path& path, std::FILE* out) {
     if (rounds.Error) return fail(*rounds.Error);
 
     if (matches.Value.empty() && rounds.Value.empty()) {
-        fmt::print(out, fmt::runtime(NoHistoryText), path.string());
+        fmt::print(out, fmt::runtime(NoHistoryReportText), path.string());
     } else {
         fmt::print(out, "{}", HistoryTables(matches.Value, rounds.Value));
     }

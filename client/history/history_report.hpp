@@ -12,7 +12,8 @@
 
 namespace client {
 
-inline constexpr std::string_view NoHistoryText = "No history yet: no match or drill round has been saved in {}.\n";
+inline constexpr std::string_view NoHistoryReportText =
+    "No history yet: no match or drill round has been saved in {}.\n";
 
 // The tables, dates in the local time zone.
 std::string HistoryTables(const std::vector<SavedMatch>& matches, const std::vector<SavedRound>& rounds);

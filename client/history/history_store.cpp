@@ -275,14 +275,14 @@ Loaded<std::array<MotionUse, MotionCount>> HistoryStore::MotionTotals() {
     return loaded;
 }
 
-Loaded<Progress> HistoryStore::LoadProgress() {
+Loaded<HistoryProgress> HistoryStore::LoadProgress() {
     Loaded<std::vector<SavedMatch>> matches = Matches();
     if (matches.Error) return {{}, std::move(matches.Error)};
     Loaded<std::vector<SavedRound>> rounds = Rounds();
     if (rounds.Error) return {{}, std::move(rounds.Error)};
     Loaded<std::array<MotionUse, MotionCount>> motions = MotionTotals();
     if (motions.Error) return {{}, std::move(motions.Error)};
-    return {ProgressOf(matches.Value, rounds.Value, motions.Value), std::nullopt};
+    return {HistoryProgressOf(matches.Value, rounds.Value, motions.Value), std::nullopt};
 }
 
 std::filesystem::path DefaultPath(const std::optional<std::string_view> xdgDataHome,

@@ -17,7 +17,7 @@
 
 #include "client/core/drill_report.hpp"
 #include "client/core/match_report.hpp"
-#include "client/history/progress.hpp"
+#include "client/history/history_progress.hpp"
 #include "client/history/saved_history.hpp"
 #include "client/history/sqlite.hpp"
 #include "protocol/error.hpp"
@@ -50,10 +50,10 @@ public:
     // Oldest first; newest last.
     Loaded<std::vector<SavedMatch>> Matches();
     Loaded<std::vector<SavedRound>> Rounds();
-    // Each motion over every saved match and round, counted as Progress
-    // counts them.
+    // Each motion over every saved match and round, counted as
+    // HistoryProgress counts them.
     Loaded<std::array<MotionUse, MotionCount>> MotionTotals();
-    Loaded<Progress> LoadProgress();
+    Loaded<HistoryProgress> LoadProgress();
 
     const std::filesystem::path& Path() const { return path; }
 

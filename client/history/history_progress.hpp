@@ -16,9 +16,9 @@
 
 namespace client {
 
-inline constexpr std::size_t ChartLength = 30;  // matches (and rounds) on the chart
+inline constexpr std::size_t HistoryChartLength = 30;  // matches (and rounds) on the chart
 
-struct ChartPoint {
+struct HistoryPoint {
     std::chrono::sys_seconds Time{};
     std::int64_t EfficiencyPercent = 100;
     double WordsPerMinute = 0;  // 0 for a drill round, which has no typing
@@ -32,11 +32,11 @@ struct PersonalBests {
     std::optional<double> FastestWinSeconds;  // a win by kills, not by the opponent leaving
 };
 
-struct Progress {
+struct HistoryProgress {
     std::int64_t Matches = 0;  // saved in all
     std::int64_t Rounds = 0;
-    std::vector<ChartPoint> RecentMatches;  // the last ChartLength, oldest first
-    std::vector<ChartPoint> RecentRounds;   // the same for drill rounds
+    std::vector<HistoryPoint> RecentMatches;  // the last HistoryChartLength, oldest first
+    std::vector<HistoryPoint> RecentRounds;   // the same for drill rounds
     PersonalBests Bests;
     // Every motion over all matches and rounds. A round's motion counts its
     // targets as both used and in par, and its keys and par as they are.
@@ -47,7 +47,7 @@ struct Progress {
 
 // The progress in saved matches and rounds (each oldest first) and the
 // motions' totals.
-Progress ProgressOf(const std::vector<SavedMatch>& matches, const std::vector<SavedRound>& rounds,
-                    const std::array<MotionUse, MotionCount>& motions);
+HistoryProgress HistoryProgressOf(const std::vector<SavedMatch>& matches, const std::vector<SavedRound>& rounds,
+                                  const std::array<MotionUse, MotionCount>& motions);
 
 }  // namespace client

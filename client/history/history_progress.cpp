@@ -1,4 +1,4 @@
-#include "client/history/progress.hpp"
+#include "client/history/history_progress.hpp"
 
 #include <algorithm>
 #include <span>
@@ -7,10 +7,10 @@ namespace client {
 
 namespace {
 
-// The last ChartLength of `saved`, or all when there are fewer.
+// The last HistoryChartLength of `saved`, or all when there are fewer.
 template <class Saved>
 std::span<const Saved> ChartPart(const std::vector<Saved>& saved) {
-    return std::span(saved).last(std::min(saved.size(), ChartLength));
+    return std::span(saved).last(std::min(saved.size(), HistoryChartLength));
 }
 
 template <class Value>
@@ -24,9 +24,9 @@ void KeepLowest(std::optional<double>& best, const double value) {
 
 }  // namespace
 
-Progress ProgressOf(const std::vector<SavedMatch>& matches, const std::vector<SavedRound>& rounds,
-                    const std::array<MotionUse, MotionCount>& motions) {
-    Progress progress;
+HistoryProgress HistoryProgressOf(const std::vector<SavedMatch>& matches, const std::vector<SavedRound>& rounds,
+                                  const std::array<MotionUse, MotionCount>& motions) {
+    HistoryProgress progress;
     progress.Matches = static_cast<std::int64_t>(matches.size());
     progress.Rounds = static_cast<std::int64_t>(rounds.size());
     progress.Motions = motions;
