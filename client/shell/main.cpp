@@ -1,11 +1,15 @@
 // The game program: a title menu, or with -connect a dial straight away, then
-// the duel in a desktop-full-screen window.
+// the duel in a desktop-full-screen window. With -report it prints the
+// player's history instead and exits, before anything of SDL starts.
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "client/history/history_report.hpp"
+#include "client/history/history_store.hpp"
 #include "client/shell/game.hpp"
 #include "client/shell/options.hpp"
 
@@ -16,6 +20,10 @@ int main(int argc, char** argv) {
         std::fputs(std::string(client::Usage).c_str(), stderr);
         return 2;
     }
+    const std::filesystem::path history =
+        options->History.empty() ? client::DefaultPath() : std::filesystem::path(options->History);
+    if (options->Report) return client::PrintHistoryReport(history, stdout);
+
     // A server that goes away must not end the game: a failed send is dropped.
     std::signal(SIGPIPE, SIG_IGN);
 

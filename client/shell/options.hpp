@@ -1,6 +1,7 @@
 #pragma once
-// The client's command line: one option, `-connect HOST`, in single-dash
-// style (`-connect host`, `-connect=host`, also with two dashes).
+// The client's command line, in single-dash style (`-connect host`,
+// `-connect=host`, also with two dashes): `-connect HOST`, `-history PATH`
+// and the switch `-report`.
 
 #include <optional>
 #include <string>
@@ -10,12 +11,18 @@ namespace client {
 
 struct Options {
     std::string Connect;  // empty: show the title menu
+    std::string History;  // the history's file; empty: the default place
+    bool Report = false;  // print the history and exit, without a window
 };
 
 inline constexpr std::string_view Usage =
     "Usage of client:\n"
     "  -connect string\n"
-    "    \tserver host to connect to (port 46337); empty shows the title menu\n";
+    "    \tserver host to connect to (port 46337); empty shows the title menu\n"
+    "  -history string\n"
+    "    \tthe history's database file (default $XDG_DATA_HOME/vellastrine/history.db)\n"
+    "  -report\n"
+    "    \tprint the history of matches and drill rounds as a table and exit\n";
 
 // The options, or nothing when the command line asks for help or names an
 // unknown option (the caller prints Usage and exits with status 2).

@@ -1,0 +1,99 @@
+#include "client/history/history_report.hpp"
+
+#include <cmath>
+#include <ctime>
+#include <iterator>
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include "client/history/history_store.hpp"
+#include "protocol/log.hpp"
+
+namespace client {
+
+namespace {
+
+// One line of each table, its header included: every cell is text by then.
+constexpr std::string_view MatchRow =
+    "{:<16}  {:<13}  {:>10}  {:>6}  {:>5}  {:>8}  {:>5}  {:>6}  {:>5}  {:>6}  {:>6}\n";
+constexpr std::string_view RoundRow = "{:<16}  {:>7}  {:>10}  {:>6}\n";
+
+std::string Date(const std::chrono::sys_seconds time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    return fmt::format("{:%Y-%m-%d %H:%M}", local);
+}
+
+// Minutes and seconds: "5:07".
+std::string Duration(const double seconds) {
+    const auto whole = static_cast<std::int64_t>(std::lround(std::max(seconds, 0.0)));
+    return fmt::format("{}:{:02}", whole / 60, whole % 60);
+}
+
+std::string_view OutcomeText(const MatchOutcome outcome) {
+    switch (outcome) {
+        case MatchOutcome::Won: return "won";
+        case MatchOutcome::Lost: return "lost";
+        case MatchOutcome::OpponentLeft: return "opponent left";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string HistoryTables(const std::vector<SavedMatch>& matches, const std::vector<SavedRound>& rounds) {
+    std::string text;
+    const auto out = std::back_inserter(text);
+    if (!matches.empty()) {
+        fmt::format_to(out, "Matches\n");
+        fmt::format_to(out, fmt::runtime(MatchRow), "Date", "Outcome", "Efficiency", "At par", "WPM", "Accuracy",
+                       "Words", "Damage", "Kills", "Deaths", "Length");
+        for (const SavedMatch& match : matches) {
+            fmt::format_to(out, fmt::runtime(MatchRow), Date(match.Time), OutcomeText(match.Outcome),
+                           fmt::format("{}%", match.EfficiencyPercent()),
+                           fmt::format("{}/{}", match.TripsAtPar, match.Trips),
+                           fmt::format("{:.1f}", match.WordsPerMinute()), fmt::format("{}%", match.AccuracyPercent()),
+                           match.WordsCompleted, match.DamageDealt, match.Kills, match.Deaths,
+                           Duration(match.Seconds));
+        }
+    }
+    if (!rounds.empty()) {
+        if (!text.empty()) text += '\n';
+        fmt::format_to(out, "Drill rounds\n");
+        fmt::format_to(out, fmt::runtime(RoundRow), "Date", "Targets", "Efficiency", "Time");
+        for (const SavedRound& round : rounds) {
+            fmt::format_to(out, fmt::runtime(RoundRow), Date(round.Time), round.Targets,
+                           fmt::format("{}%", round.EfficiencyPercent()), Duration(round.Seconds));
+        }
+    }
+    return text;
+}
+
+int PrintHistoryReport(const std::filesystem::path& path, std::FILE* out) {
+    std::error_code ignored;
+    if (!std::filesystem::exists(path, ignored)) {
+        fmt::print(out, fmt::runtime(NoHistoryReportText), path.string());
+        return 0;
+    }
+    const auto fail = [](const protocol::Error& error) {
+        logging::Printf("{}", error);
+        return 1;
+    };
+    HistoryStore::Opening opening = HistoryStore::Open(path);
+    if (!opening.Store) return fail(*opening.Error);
+    const Loaded<std::vector<SavedMatch>> matches = opening.Store->Matches();
+    if (matches.Error) return fail(*matches.Error);
+    const Loaded<std::vector<SavedRound>> rounds = opening.Store->Rounds();
+    if (rounds.Error) return fail(*rounds.Error);
+
+    if (matches.Value.empty() && rounds.Value.empty()) {
+        fmt::print(out, fmt::runtime(NoHistoryReportText), path.string());
+    } else {
+        fmt::print(out, "{}", HistoryTables(matches.Value, rounds.Value));
+    }
+    return 0;
+}
+
+}  // namespace client

@@ -1,0 +1,133 @@
+#include "client/history/sqlite.hpp"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace client::sqlite {
+
+Statement::Statement(sqlite3* database_, sqlite3_stmt* statement_, std::optional<std::string> error_)
+    : database(database_), statement(statement_), error(std::move(error_)) {}
+
+Statement::Statement(Statement&& other) noexcept
+    : database(other.database), statement(std::exchange(other.statement, nullptr)), error(std::move(other.error)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        sqlite3_finalize(statement);
+        database = other.database;
+        statement = std::exchange(other.statement, nullptr);
+        error = std::move(other.error);
+    }
+    return *this;
+}
+
+Statement::~Statement() { sqlite3_finalize(statement); }
+
+void Statement::Bind(const int index, const std::int64_t value) {
+    if (!error && sqlite3_bind_int64(statement, index, value) != SQLITE_OK) error = sqlite3_errmsg(database);
+}
+
+void Statement::Bind(const int index, const double value) {
+    if (!error && sqlite3_bind_double(statement, index, value) != SQLITE_OK) error = sqlite3_errmsg(database);
+}
+
+void Statement::Bind(const int index, const std::string_view value) {
+    if (!error && sqlite3_bind_text(statement, index, value.data(), static_cast<int>(value.size()),
+                                    SQLITE_TRANSIENT) != SQLITE_OK) {
+        error = sqlite3_errmsg(database);
+    }
+}
+
+bool Statement::Next() {
+    if (error) return false;
+    const int result = sqlite3_step(statement);
+    if (result == SQLITE_ROW) return true;
+    if (result != SQLITE_DONE) error = sqlite3_errmsg(database);
+    return false;
+}
+
+std::optional<std::string> Statement::Run() {
+    while (Next()) {
+    }
+    if (!error) {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
+    return error;
+}
+
+std::int64_t Statement::Integer(const int column) const { return sqlite3_column_int64(statement, column); }
+
+double Statement::Real(const int column) const { return sqlite3_column_double(statement, column); }
+
+std::string Statement::Text(const int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    if (text == nullptr) return {};
+    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+}
+
+Database::Opening Database::Open(const std::string& path, const int busyMilliseconds) {
+    sqlite3* connection = nullptr;
+    const int result = sqlite3_open_v2(path.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (result != SQLITE_OK) {
+        // SQLite hands back a connection even when opening fails, to carry
+        // the message.
+        std::string message = connection != nullptr ? sqlite3_errmsg(connection) : sqlite3_errstr(result);
+        sqlite3_close_v2(connection);
+        return {std::nullopt, std::move(message)};
+    }
+    sqlite3_busy_timeout(connection, busyMilliseconds);
+    sqlite3_extended_result_codes(connection, 1);
+    return {Database(connection), {}};
+}
+
+Database::Database(Database&& other) noexcept : connection(std::exchange(other.connection, nullptr)) {}
+
+Database& Database::operator=(Database&& other) noexcept {
+    if (this != &other) {
+        sqlite3_close_v2(connection);
+        connection = std::exchange(other.connection, nullptr);
+    }
+    return *this;
+}
+
+Database::~Database() { sqlite3_close_v2(connection); }
+
+std::string Database::message() const { return sqlite3_errmsg(connection); }
+
+std::optional<std::string> Database::Execute(const std::string_view sql) {
+    const std::string text(sql);
+    if (sqlite3_exec(connection, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return message();
+    return std::nullopt;
+}
+
+Statement Database::Prepare(const std::string_view sql) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(connection, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
+        return Statement(connection, nullptr, message());
+    }
+    return Statement(connection, statement, std::nullopt);
+}
+
+std::int64_t Database::LastInsertId() const { return sqlite3_last_insert_rowid(connection); }
+
+WriteTransaction::WriteTransaction(Database& database_) : database(database_) {
+    error = database.Execute("BEGIN IMMEDIATE");
+    open = !error;
+}
+
+WriteTransaction::~WriteTransaction() {
+    if (open) database.Execute("ROLLBACK");
+}
+
+std::optional<std::string> WriteTransaction::Commit() {
+    if (!open) return error;
+    std::optional<std::string> failed = database.Execute("COMMIT");
+    // A COMMIT that fails on a busy lock leaves the transaction open; the
+    // rollback in the destructor ends it.
+    if (!failed) open = false;
+    return failed;
+}
+
+}  // namespace client::sqlite
