@@ -114,6 +114,9 @@ void Session::startMatch(const protocol::MessageGameStart& start) {
     if (!par) par = std::make_unique<Par>(*theCode);
     dropMatch();
     match = std::make_unique<Match>(start, theCode, *par, words, client, showTheCode);
+    match->OnMatchEnd = [this](const MatchReport& report) {
+        if (OnMatchEnd) OnMatchEnd(report);
+    };
     state = GameStatePlaying;
     ++matchesStarted;
 }

@@ -6,6 +6,7 @@
 // Threads: the thread that owns the game.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -53,6 +54,9 @@ public:
     // The link ended while waiting for a match or during one: the screen
     // says so until Escape leads back to the menu.
     bool ConnectionLost() const { return connectionLost; }
+
+    // Called with the report of each match that ends with a winner.
+    std::function<void(const MatchReport&)> OnMatchEnd;
 
     // A dial begins; it succeeded with `link`: waiting for the server to
     // start a match.

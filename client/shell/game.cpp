@@ -36,6 +36,13 @@ KeyPress KeyOf(const SDL_KeyboardEvent& event) {
 Game::Game(std::shared_ptr<const TheCode> code)
     : inbox(std::make_shared<Inbox>(WakeTheLoop)), session(std::move(code)) {}
 
+void Game::KeepHistoryIn(const std::filesystem::path& path) {
+    history = std::make_unique<HistoryKeeper>(path);
+    session.OnMatchEnd = [this](const MatchReport& report) {
+        history->Save(report, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+    };
+}
+
 void Game::MainMenu() {
     session.leaveToMenu();
     run();
@@ -98,7 +105,6 @@ void Game::createTexts() {
     screensView.createMenu(renderer, fonts.menuItemFont.get());
     screensView.createConnectionLostText(renderer, fonts.endScreenFont.get());
     screensView.createKeyList(renderer, fonts.reportFont.get());
-    progressView.Prepare(renderer, fonts.insertModeFont.get(), fonts.reportFont.get(), Progress{});
 }
 
 void Game::frame(const std::uint32_t deltaTicks) {
@@ -168,7 +174,7 @@ void Game::render() {
         }
         screensView.DrawWaiting(renderer);
         if (session.State() == GameStateWaiting) {
-            progressView.Draw(renderer);
+            drawProgress();
             screensView.DrawKeyList(renderer);
         }
         return;
@@ -182,9 +188,23 @@ void Game::render() {
     }
 }
 
+// The progress as the history last published it; laid out again only when
+// the history has published a new one.
+void Game::drawProgress() {
+    static const auto none = std::make_shared<const HistoryProgress>();
+    const std::shared_ptr<const HistoryProgress> progress = history ? history->CurrentProgress() : none;
+    if (progress != shownProgress) {
+        progressView.Prepare(renderer, fonts.insertModeFont.get(), fonts.reportFont.get(), *progress);
+        shownProgress = progress;
+    }
+    progressView.Draw(renderer);
+}
+
 void Game::shutdown() {
     matchView = MatchView{};
     screensView = ScreensView{};
+    progressView = ProgressView{};
+    shownProgress.reset();
     fonts = Fonts{};
     SDL_DestroyRenderer(renderer);
     renderer = nullptr;

@@ -9,12 +9,14 @@
 // only pushes what it receives into the inbox and wakes the loop.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "client/core/key_press.hpp"
 #include "client/core/session.hpp"
+#include "client/history/history_keeper.hpp"
 #include "client/link/inbox.hpp"
 #include "client/shell/menu.hpp"
 #include "client/view/fonts.hpp"
@@ -34,6 +36,10 @@ public:
     explicit Game(std::shared_ptr<const TheCode> code = nullptr);
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
+
+    // Keeps every finished match in the history at `path`, and shows the
+    // player's progress from it while it waits for a match.
+    void KeepHistoryIn(const std::filesystem::path& path);
 
     // The title menu, in a window.
     void MainMenu();
@@ -75,6 +81,7 @@ private:
     void handleMenuKeyDown(const KeyPress& key);
     void startFromConfig();
     void handleReceived();
+    void drawProgress();
 
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -86,6 +93,8 @@ private:
     MatchView matchView;
     ScreensView screensView;
     ProgressView progressView;
+    std::unique_ptr<HistoryKeeper> history;
+    std::shared_ptr<const HistoryProgress> shownProgress;  // what the progress view was prepared with
 };
 
 }  // namespace client

@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     // Local, so the game and its link are gone before the link's thread
     // stops at exit.
     client::Game game;
+    if (!history.empty()) game.KeepHistoryIn(history);
     if (!options->Connect.empty()) {
         game.Connect(options->Connect);
     } else {

@@ -11,16 +11,34 @@
 namespace client {
 namespace {
 
+std::string Number(const double value) {
+    return std::to_string(static_cast<long>(std::lround(value)));
+}
+
 constexpr SDL_Color EfficiencyColour{80, 220, 120, 255};
 constexpr SDL_Color SpeedColour{255, 170, 40, 255};
 constexpr SDL_Color AxisColour{150, 150, 150, 255};
 constexpr int PointSize = 6;
 
 // The top of the speed axis: the fastest match, up to the next multiple of 10.
-double SpeedScale(const std::vector<ProgressPoint>& recent) {
+double SpeedScale(const std::vector<HistoryPoint>& recent) {
     double fastest = 0;
-    for (const ProgressPoint& point : recent) fastest = std::max(fastest, point.WordsPerMinute);
+    for (const HistoryPoint& point : recent) fastest = std::max(fastest, point.WordsPerMinute);
     return std::max(10.0, std::ceil(fastest / 10) * 10);
+}
+
+std::string Clock(const double seconds) {
+    const auto whole = static_cast<long>(seconds);
+    return std::to_string(whole / 60) + ":" + (whole % 60 < 10 ? "0" : "") + std::to_string(whole % 60);
+}
+
+std::vector<std::string> BestsOf(const PersonalBests& bests) {
+    std::vector<std::string> texts;
+    if (bests.EfficiencyPercent) texts.push_back("efficiency " + std::to_string(*bests.EfficiencyPercent) + "%");
+    if (bests.WordsPerMinute) texts.push_back(Number(*bests.WordsPerMinute) + " wpm");
+    if (bests.Kills && *bests.Kills > 0) texts.push_back(std::to_string(*bests.Kills) + " kills");
+    if (bests.FastestWinSeconds) texts.push_back("a win in " + Clock(*bests.FastestWinSeconds));
+    return texts;
 }
 
 int Height(const double value, const double top) {
@@ -28,9 +46,6 @@ int Height(const double value, const double top) {
     return ProgressView::Frame.y + ProgressView::Frame.h - static_cast<int>(std::lround(share * ProgressView::Frame.h));
 }
 
-std::string Number(const double value) {
-    return std::to_string(static_cast<long>(std::lround(value)));
-}
 
 }  // namespace
 
@@ -44,11 +59,12 @@ void ProgressView::label(SDL_Renderer* renderer, TTF_Font* font, const std::stri
 }
 
 void ProgressView::Prepare(SDL_Renderer* renderer, TTF_Font* labelFont, TTF_Font* textFont,
-                           const Progress& progress) {
+                           const HistoryProgress& progress) {
     labels.clear();
     efficiency.clear();
     speed.clear();
-    empty = progress.Recent.empty();
+    const std::vector<HistoryPoint>& recent = progress.RecentMatches;
+    empty = recent.empty();
     const int left = Frame.x;
     const int right = Frame.x + Frame.w;
     const int bottom = Frame.y + Frame.h;
@@ -61,7 +77,7 @@ void ProgressView::Prepare(SDL_Renderer* renderer, TTF_Font* labelFont, TTF_Font
     label(renderer, textFont, std::string(ChartTitle), CanvasWidth / 2, Frame.y - 44, White, Anchor::Centre);
     label(renderer, labelFont, std::string(EfficiencyAxisText), left, Frame.y - 24, EfficiencyColour, Anchor::Left);
     label(renderer, labelFont, std::string(SpeedAxisText), right, Frame.y - 24, SpeedColour, Anchor::Right);
-    const double top = SpeedScale(progress.Recent);
+    const double top = SpeedScale(recent);
     for (const double share : {0.0, 0.5, 1.0}) {
         const int y = Height(share, 1.0) - 9;
         label(renderer, labelFont, Number(share * 100), left - 8, y, EfficiencyColour, Anchor::Right);
@@ -70,17 +86,18 @@ void ProgressView::Prepare(SDL_Renderer* renderer, TTF_Font* labelFont, TTF_Font
     label(renderer, labelFont, "oldest", left, bottom + 4, AxisColour, Anchor::Left);
     label(renderer, labelFont, "newest", right, bottom + 4, AxisColour, Anchor::Right);
 
-    const std::size_t count = progress.Recent.size();
+    const std::size_t count = recent.size();
     for (std::size_t i = 0; i < count; ++i) {
         const int x = count == 1 ? left + Frame.w / 2
                                  : left + static_cast<int>(i * static_cast<std::size_t>(Frame.w) / (count - 1));
-        efficiency.push_back({x, Height(progress.Recent[i].EfficiencyPercent, 100)});
-        speed.push_back({x, Height(progress.Recent[i].WordsPerMinute, top)});
+        efficiency.push_back({x, Height(static_cast<double>(recent[i].EfficiencyPercent), 100)});
+        speed.push_back({x, Height(recent[i].WordsPerMinute, top)});
     }
 
-    std::string bests = "Best:";
-    for (const std::string& best : progress.Bests) bests += (bests.size() > 5 ? ", " : " ") + best;
-    if (!progress.Bests.empty()) label(renderer, textFont, bests, CanvasWidth / 2, bottom + 26, White, Anchor::Centre);
+    const std::vector<std::string> bests = BestsOf(progress.Bests);
+    std::string line = "Best:";
+    for (const std::string& best : bests) line += (line.size() > 5 ? ", " : " ") + best;
+    if (!bests.empty()) label(renderer, textFont, line, CanvasWidth / 2, bottom + 26, White, Anchor::Centre);
 }
 
 void ProgressView::Draw(SDL_Renderer* renderer) const {

@@ -1,7 +1,7 @@
 #pragma once
 // The player's progress on the waiting screen: a chart of motion efficiency
 // and words per minute over the last matches, with labelled axes, and the
-// personal bests; or one line saying there is no history yet.
+// personal bests; or one line saying there is no match in the history yet.
 //
 // Threads: the client's main thread.
 
@@ -12,23 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "client/history/history_progress.hpp"
 #include "client/view/texture.hpp"
 
 struct SDL_Renderer;
 
 namespace client {
-
-// One match of the chart.
-struct ProgressPoint {
-    double EfficiencyPercent = 0;
-    double WordsPerMinute = 0;
-};
-
-// What the chart shows, oldest match first.
-struct Progress {
-    std::vector<ProgressPoint> Recent;
-    std::vector<std::string> Bests;  // "efficiency 92%", "41 wpm", ...
-};
 
 inline constexpr std::string_view NoHistoryText = "No matches yet: your progress shows here after your first one.";
 inline constexpr std::string_view ChartTitle = "Your last matches";
@@ -37,9 +26,9 @@ inline constexpr std::string_view SpeedAxisText = "words per minute";
 
 class ProgressView {
 public:
-    // Lays the chart out and renders its texts for `progress`; called when
-    // the progress changes, not every frame.
-    void Prepare(SDL_Renderer* renderer, TTF_Font* labelFont, TTF_Font* textFont, const Progress& progress);
+    // Lays the chart out and renders its texts for the last matches of
+    // `progress`; called when the progress changes, not every frame.
+    void Prepare(SDL_Renderer* renderer, TTF_Font* labelFont, TTF_Font* textFont, const HistoryProgress& progress);
     void Draw(SDL_Renderer* renderer) const;
 
     // The chart's frame on the canvas.

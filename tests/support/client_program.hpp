@@ -60,6 +60,7 @@ public:
     const std::filesystem::path& Path() const { return path; }
     std::filesystem::path Font() const { return path / "data/font/Share-TechMono.ttf"; }
     std::filesystem::path Log() const { return path / "client.log"; }
+    std::filesystem::path History() const { return path / "share/vellastrine/history.db"; }
 
     // Writes `content` to a file under the working directory.
     void Write(const std::string& relative, const std::string_view content) const {
@@ -76,8 +77,12 @@ public:
         options.Argv.insert(options.Argv.end(), arguments.begin(), arguments.end());
         options.WorkingDirectory = path;
         options.ErrorLog = Log();
-        std::erase_if(options.Environment = environment,
-                      [](const std::string& entry) { return entry.starts_with("ASAN_OPTIONS="); });
+        // The client keeps its history under XDG_DATA_HOME: here, in the
+        // test's own directory, never in the home of whoever runs the tests.
+        std::erase_if(options.Environment = environment, [](const std::string& entry) {
+            return entry.starts_with("ASAN_OPTIONS=") || entry.starts_with("XDG_DATA_HOME=");
+        });
+        options.Environment.push_back("XDG_DATA_HOME=" + (path / "share").string());
         const char* asan = std::getenv("ASAN_OPTIONS");
         options.Environment.push_back("ASAN_OPTIONS=" + (asan != nullptr ? std::string(asan) + ":" : "") +
                                       "detect_leaks=0");
