@@ -10,7 +10,6 @@
 
 #include "support/child_process.hpp"
 #include "support/client_program.hpp"
-#include "support/game_port.hpp"
 #include "support/server_program.hpp"
 #include "support/x_display.hpp"
 
@@ -22,25 +21,12 @@ using testing_support::ClientHome;
 using testing_support::ScratchDirectory;
 using testing_support::XDisplay;
 
-// The message logged right after each `message`: the record that the reader
-// logs after a command byte.
-std::vector<std::string> LinesAfter(const ChildProcess& log, const std::string& message) {
-    const std::vector<std::string> messages = log.Messages();
-    std::vector<std::string> after;
-    for (std::size_t i = 0; i + 1 < messages.size(); ++i) {
-        if (messages[i] == message) after.push_back(messages[i + 1]);
-    }
-    return after;
-}
-
 TEST(ClientAgainstBot, TheBotComesAttacksAndIsHitAndLeavesWhenThePersonDoes) {
     ScratchDirectory scratch{"client_bot"};
     XDisplay display{scratch.Path()};
     ASSERT_TRUE(display.Ready()) << "no Xvfb with openbox; see " << scratch.Path();
-    ASSERT_FALSE(testing_support::GamePortListening()) << "something listens on port 46337; stop it first";
-
-    const auto server = testing_support::StartServerProgram(SERVER_BINARY, scratch.Path());
-    ASSERT_TRUE(testing_support::ServerListens(*server));
+    std::unique_ptr<ChildProcess> server;
+    ASSERT_TRUE(testing_support::StartServer(server, testing_support::ServerProgram(scratch.Path())));
 
     // The person's words are all "cat", so the test knows what to type. A
     // client dials before it opens its window: once the window shows, its
@@ -64,8 +50,10 @@ TEST(ClientAgainstBot, TheBotComesAttacksAndIsHitAndLeavesWhenThePersonDoes) {
     ASSERT_TRUE(client->WaitFor("Received: t", 1, 30s)) << client->Log() << bot.Log();
     // It attacks: each typed word reaches the client as 10 to 19 damage.
     ASSERT_TRUE(client->WaitFor("Received: a", 1, 60s)) << client->Log() << bot.Log();
-    for (const std::string& damage : LinesAfter(*client, "Received: a")) {
-        EXPECT_TRUE(std::regex_match(damage, std::regex(R"(\{1[0-9]\})"))) << damage;
+    ASSERT_TRUE(testing_support::Eventually([&] { return !client->MessagesAfter("Received: a").empty(); }))
+        << "no record after the damage\n" << client->Log();
+    for (const std::string& amount : client->MessagesAfter("Received: a")) {
+        EXPECT_TRUE(std::regex_match(amount, std::regex(R"(\{1[0-9]\})"))) << amount;
     }
 
     // The person, standing still, targets the bot, which stands still to

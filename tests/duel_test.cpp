@@ -13,7 +13,6 @@
 
 #include "support/child_process.hpp"
 #include "support/client_program.hpp"
-#include "support/game_port.hpp"
 #include "support/screen_text.hpp"
 #include "support/server_program.hpp"
 #include "support/x_display.hpp"
@@ -23,7 +22,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::ChildProcess;
 using testing_support::ClientHome;
-using testing_support::GamePortListening;
 using testing_support::ScratchDirectory;
 using testing_support::Screenshot;
 using testing_support::XDisplay;
@@ -38,7 +36,6 @@ class DuelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(display.Ready()) << "no Xvfb with openbox; see " << scratch.Path();
-        ASSERT_FALSE(GamePortListening()) << "something listens on port 46337; stop it first";
         for (const ClientHome* home : {&homeA, &homeB}) {
             // One word to type, so the test knows it without reading the screen.
             home->Write("data/words.txt", "cat\n");
@@ -46,11 +43,6 @@ protected:
             for (int line = 0; line < 20; ++line) map += MapLine;
             home->Write("data/map.txt", map);
         }
-    }
-
-    void StartServer() {
-        server = testing_support::StartServerProgram(SERVER_BINARY, scratch.Path());
-        ASSERT_TRUE(testing_support::ServerListens(*server));
     }
 
     // A client dials before it opens its window, so once A's window shows,
@@ -76,17 +68,6 @@ protected:
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no \"" << message << "\" after " << key;
             ASSERT_TRUE(Press(client, {key}));
         }
-    }
-
-    // The message logged right after each `message`: the record that the
-    // reader logs after a command byte.
-    static std::vector<std::string> LinesAfter(const ChildProcess& log, const std::string& message) {
-        const std::vector<std::string> messages = log.Messages();
-        std::vector<std::string> after;
-        for (std::size_t i = 0; i + 1 < messages.size(); ++i) {
-            if (messages[i] == message) after.push_back(messages[i + 1]);
-        }
-        return after;
     }
 
     // The match shows: the map picture fills the canvas, with no black band
@@ -125,7 +106,7 @@ protected:
 };
 
 TEST_F(DuelTest, TwoClientsPlayAWholeDuelThroughTheServer) {
-    ASSERT_NO_FATAL_FAILURE(StartServer());
+    ASSERT_TRUE(testing_support::StartServer(server, testing_support::ServerProgram(scratch.Path())));
     ASSERT_NO_FATAL_FAILURE(StartClient(homeA, a));
     ASSERT_NO_FATAL_FAILURE(StartClient(homeB, b));
     ASSERT_TRUE(a->WaitFor("Event: Start game")) << a->Log();
@@ -145,7 +126,7 @@ TEST_F(DuelTest, TwoClientsPlayAWholeDuelThroughTheServer) {
         {"shift+g", "{1248 1248}"}, {"0", "{32 1248}"}, {"w", NextWordRecord}};
     for (const auto& [key, record] : jumps) {
         ASSERT_NO_FATAL_FAILURE(PressUntil(*a, key, *b, record));
-        const auto records = LinesAfter(*b, "Received: t");
+        const auto records = b->MessagesAfter("Received: t");
         EXPECT_NE(std::find(records.begin(), records.end(), record), records.end()) << key << "\n" << b->Log();
     }
 
@@ -156,7 +137,7 @@ TEST_F(DuelTest, TwoClientsPlayAWholeDuelThroughTheServer) {
     EXPECT_EQ(a->Count("no target"), 0u);
     ASSERT_TRUE(Press(*a, {"i", "c", "a", "t"}));
     ASSERT_TRUE(b->WaitFor("Received: a")) << "the word did no damage\n" << a->Log() << b->Log();
-    const auto damage = LinesAfter(*b, "Received: a");
+    const auto damage = b->MessagesAfter("Received: a");
     ASSERT_EQ(damage.size(), 1u);
     EXPECT_TRUE(std::regex_match(damage[0], std::regex(R"(\{1[0-9]\})"))) << damage[0];
 

@@ -18,7 +18,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/x_display.hpp"
@@ -164,14 +163,13 @@ inline bool WaitForScreen(const XDisplay& display, const pid_t pid, const std::f
                           const std::function<bool(const Screenshot&)>& shows,
                           const std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
     if (!display.Activate(pid)) return false;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-        if (display.Capture(png)) {
-            if (const auto shot = Screenshot::Load(png); shot && shows(*shot)) return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+    return Eventually(
+        [&] {
+            if (!display.Capture(png)) return false;
+            const auto shot = Screenshot::Load(png);
+            return shot && shows(*shot);
+        },
+        timeout, std::chrono::milliseconds(50));
 }
 
 }  // namespace testing_support
