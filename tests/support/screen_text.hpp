@@ -10,6 +10,7 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -46,36 +47,46 @@ inline bool Near(const Box& a, const Box& b, const int tolerance = 2) {
 // Text pixels: white ones, and anti-aliased edges mostly white.
 constexpr int BrightLevel = 200;
 
+// A picture read from a PNG file: a screenshot of the display, or one of the
+// game's own pictures.
 class Screenshot {
 public:
     static std::optional<Screenshot> Load(const std::filesystem::path& png) {
         SDL_Surface* loaded = IMG_Load(png.c_str());
         if (loaded == nullptr) return std::nullopt;
-        SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
         SDL_FreeSurface(loaded);
-        if (rgb == nullptr) return std::nullopt;
+        if (rgba == nullptr) return std::nullopt;
         Screenshot shot;
-        shot.width = rgb->w;
-        shot.height = rgb->h;
-        shot.pixels.resize(static_cast<std::size_t>(rgb->w) * rgb->h * 3);
-        for (int y = 0; y < rgb->h; ++y) {
-            const auto* row = static_cast<const std::uint8_t*>(rgb->pixels) + static_cast<std::ptrdiff_t>(y) * rgb->pitch;
-            std::copy(row, row + rgb->w * 3, shot.pixels.begin() + static_cast<std::ptrdiff_t>(y) * rgb->w * 3);
+        shot.width = rgba->w;
+        shot.height = rgba->h;
+        shot.pixels.resize(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
+        for (int y = 0; y < rgba->h; ++y) {
+            const auto* row = static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::ptrdiff_t>(y) * rgba->pitch;
+            std::copy(row, row + rgba->w * 4, shot.pixels.begin() + static_cast<std::ptrdiff_t>(y) * rgba->w * 4);
         }
-        SDL_FreeSurface(rgb);
+        SDL_FreeSurface(rgba);
         return shot;
     }
 
     int Width() const { return width; }
     int Height() const { return height; }
 
+    // The red, green and blue of a pixel, 0 to 255.
+    std::array<int, 3> Colour(const int x, const int y) const {
+        const std::uint8_t* pixel = at(x, y);
+        return {pixel[0], pixel[1], pixel[2]};
+    }
+    // Its opacity, 0 to 255; 255 for a screenshot.
+    int Alpha(const int x, const int y) const { return at(x, y)[3]; }
+
     bool Bright(const int x, const int y) const {
-        const std::uint8_t* pixel = &pixels[(static_cast<std::size_t>(y) * width + x) * 3];
+        const std::uint8_t* pixel = at(x, y);
         return pixel[0] >= BrightLevel && pixel[1] >= BrightLevel && pixel[2] >= BrightLevel;
     }
 
     bool Black(const int x, const int y) const {
-        const std::uint8_t* pixel = &pixels[(static_cast<std::size_t>(y) * width + x) * 3];
+        const std::uint8_t* pixel = at(x, y);
         return pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0;
     }
 
@@ -109,9 +120,13 @@ public:
     std::vector<Box> TextLines() const { return TextLines(0, height); }
 
 private:
+    const std::uint8_t* at(const int x, const int y) const {
+        return &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+    }
+
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> pixels;  // RGB, row by row
+    std::vector<std::uint8_t> pixels;  // RGBA, row by row
 };
 
 // A text rendered as the game renders it: white, anti-aliased.
