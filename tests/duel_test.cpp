@@ -112,7 +112,7 @@ protected:
     std::unique_ptr<ChildProcess> a;
     std::unique_ptr<ChildProcess> b;
     // The game's pictures, to find on the screens.
-    const Screenshot map = testing_support::GamePicture("map.png");
+    const Screenshot mapPicture = testing_support::GamePicture("map.png");
     const Screenshot spriteA = testing_support::GamePicture("player1.png");
     const Screenshot spriteB = testing_support::GamePicture("player2.png");
 };
@@ -158,7 +158,7 @@ TEST_F(DuelTest, TwoClientsPlayAWholeDuelThroughTheServer) {
     ASSERT_TRUE(a->WaitFor("targeted other player")) << a->Log();
     EXPECT_EQ(a->Count("no target"), 0u);
     EXPECT_TRUE(Shows(*a, "a_marks_b", [&](const Screenshot& shot) {
-        return ShowsSprite(shot, spriteB, cellB) && ShowsMarker(shot, map, bottomView, spriteB, cellB);
+        return ShowsSprite(shot, spriteB, cellB) && ShowsMarker(shot, mapPicture, bottomView, spriteB, cellB);
     }));
     ASSERT_TRUE(Press(*a, {"i", "c", "a", "t"}));
     ASSERT_TRUE(b->WaitFor("Received: a")) << "the word did no damage\n" << a->Log() << b->Log();

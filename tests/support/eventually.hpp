@@ -1,9 +1,8 @@
 #pragma once
 // Waiting for what other threads and processes do: a condition checked again
 // and again until it holds or its time is up. Every time limit is stretched
-// by the factor in VELLASTRINE_TIME_FACTOR (a whole number, 1 when unset),
-// which the slower sanitizer builds set for their tests and whatever those
-// tests start.
+// by a whole factor: the build's own (more for the slower sanitizer builds),
+// or VELLASTRINE_TIME_FACTOR from the environment when that is set.
 
 #include <algorithm>
 #include <chrono>
@@ -12,12 +11,16 @@
 #include <string>
 #include <thread>
 
+#ifndef VELLASTRINE_TIME_FACTOR
+#define VELLASTRINE_TIME_FACTOR 1
+#endif
+
 namespace testing_support {
 
 inline int TimeFactor() {
     static const int factor = [] {
         const char* const text = std::getenv("VELLASTRINE_TIME_FACTOR");
-        return text == nullptr ? 1 : std::max(std::atoi(text), 1);
+        return std::max(text == nullptr ? VELLASTRINE_TIME_FACTOR : std::atoi(text), 1);
     }();
     return factor;
 }
