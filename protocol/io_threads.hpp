@@ -26,7 +26,7 @@ public:
     IoThreads(const IoThreads&) = delete;
     IoThreads& operator=(const IoThreads&) = delete;
 
-    // The context of the accept loop and of the match start tasks.
+    // The context of the accept loop.
     asio::io_context& First() { return *contexts.front(); }
     // The context for the next connection, in turn.
     asio::io_context& Next();

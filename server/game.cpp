@@ -23,10 +23,14 @@ std::shared_ptr<Game> Game::NewGame(const std::vector<std::shared_ptr<Client>>& 
     }
 
     // Installed only once `players` is complete, so a reader that is already
-    // running never reaches a half-built match. The connection keeps the
-    // match alive beside the callbacks, which reach it by plain pointer, and
-    // fetches what relaying a command touches: the match and, in a pair, the
-    // partner's connection (which the match keeps alive).
+    // running never reaches a half-built match; and before the start records
+    // are queued, so that nothing a player does in that instant is missed:
+    // what the handlers would send for it waits for the start records. The
+    // connection keeps the match alive beside the callbacks, which reach it
+    // by plain pointer, and fetches what relaying a command touches: the
+    // match and, in a pair, the partner's connection (which the match keeps
+    // alive).
+    const std::lock_guard starting(game->startMutex);
     Game* const match = game.get();
     const auto matchBytes = std::as_bytes(std::span(match, 1));
     for (std::size_t i = 0; i < clients.size(); ++i) {
@@ -37,6 +41,8 @@ std::shared_ptr<Game> Game::NewGame(const std::vector<std::shared_ptr<Client>>& 
                                 },
                                 game, {matchBytes, partner});
     }
+    game->Start();
+    game->started.store(true, std::memory_order_release);
     return game;
 }
 
@@ -81,14 +87,21 @@ void Game::handlePlayerDisconnect(const Client& client) const {
     sendToAllExcept(protocol::MsgOpponentLeft, client);
 }
 
+void Game::waitForStart() const {
+    if (started.load(std::memory_order_acquire)) return;
+    const std::lock_guard waiting(startMutex);
+}
+
 // Players are told apart by their connection's id alone.
 void Game::sendToAllExcept(const NetworkMessage msg, const Client& client) const {
+    waitForStart();
     for (const Player& player : players) {
         if (player.client->Id() != client.Id()) player.Send(msg);
     }
 }
 
 void Game::sendDataToAllExcept(const NetworkMessage msg, const Record& data, const Client& client) const {
+    waitForStart();
     for (const Player& player : players) {
         if (player.client->Id() != client.Id()) player.SendData(msg, data);
     }

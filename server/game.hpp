@@ -3,13 +3,15 @@
 // forwards every command of one player to the other, and tells a player when
 // the other has left. It keeps no game state and checks nothing.
 //
-// Threads: built under the lobby's lock; Start runs on a task of its own; the
-// handlers run on the event-loop thread of the connection concerned, so the
-// two players may be handled on two threads at once. `players` never changes
-// after NewGame, so none of them takes a lock.
+// Threads: built under the lobby's lock; the handlers run on the event-loop
+// thread of the connection concerned, so the two players may be handled on
+// two threads at once. `players` never changes after NewGame, so none of them
+// takes a lock once the start records are queued.
 
 #include <array>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -21,11 +23,11 @@ namespace server {
 class Game : public std::enable_shared_from_this<Game> {
 public:
     // Builds the match from the connections in the order given (the one that
-    // waited first comes first) and installs its handlers on each.
+    // waited first comes first), installs its handlers on each, and queues
+    // every player's start record. A handler that would send something meanwhile
+    // waits for the start records: nothing the match relays or reports, not even
+    // a departure at the instant of pairing, reaches a player before its own.
     static std::shared_ptr<Game> NewGame(const std::vector<std::shared_ptr<protocol::Client>>& clients);
-
-    // Sends every player its start record.
-    void Start() const;
 
     // `players` may point into the match itself: a match is never copied.
     Game(const Game&) = delete;
@@ -33,6 +35,11 @@ public:
 
 private:
     Game() = default;
+
+    // Queues every player's start record; returns at once.
+    void Start() const;
+    // Returns once every start record is queued.
+    void waitForStart() const;
 
     void handlePlayerMessage(const protocol::Client& client, protocol::NetworkMessage msg,
                              const protocol::Record* data) const;
@@ -45,8 +52,11 @@ private:
     // relayed command reaches them without a hop to storage of their own; a
     // larger match keeps them on the heap.
     std::span<const Player> players;
+    std::atomic<bool> started = false;  // set once every start record is queued
     std::array<Player, 2> pairPlayers;
     std::vector<Player> morePlayers;
+    // Held by NewGame from before the handlers are installed until `started`.
+    mutable std::mutex startMutex;
 };
 
 // The start record of the player at `index` of a match.

@@ -1,7 +1,6 @@
 #include "server/server.hpp"
 
 #include <asio/ip/v6_only.hpp>
-#include <asio/post.hpp>
 
 #include "protocol/log.hpp"
 #include "server/game.hpp"
@@ -97,11 +96,11 @@ void Server::addClient(protocol::Socket socket) {
     client->Read();
 }
 
-// Called with clientsWaitingMutex held; waits on nothing.
+// Called with clientsWaitingMutex held; waits on nothing: the match only
+// queues its start records. The match lives on in its connections' handlers.
 void Server::StartNewGame(const std::vector<std::shared_ptr<Client>>& clients) {
     logging::Print("StartNewGame()");
-    const auto game = Game::NewGame(clients);
-    asio::post(threads.First(), [game] { game->Start(); });
+    Game::NewGame(clients);
 }
 
 void Server::handleWaitingClientDisconnect(const Client& disconnectedClient) {

@@ -12,14 +12,13 @@
 #include <regex>
 
 #include "support/child_process.hpp"
-#include "support/game_port.hpp"
+#include "support/scratch_directory.hpp"
 #include "support/server_program.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using testing_support::ChildProcess;
-using testing_support::GamePortListening;
 
 // The lines a match that goes well writes, and nothing else: an error, a
 // record that would not decode, a word that cannot be typed all fail.
@@ -43,22 +42,9 @@ std::vector<std::string> Unexpected(const ChildProcess& process, const std::rege
     return unexpected;
 }
 
-// A fresh directory for the logs of one test, left behind for a look.
-std::filesystem::path LogDirectory() {
-    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / ("bot_program_" + std::string(test->name()));
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-    return path;
-}
-
 class BotProgram : public testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(GamePortListening()) << "something listens on port 46337; stop it first";
-        server = testing_support::StartServerProgram(SERVER_BINARY, logs);
-        ASSERT_TRUE(testing_support::ServerListens(*server));
-    }
+    void SetUp() override { ASSERT_TRUE(testing_support::StartServer(server, testing_support::ServerProgram(logs))); }
 
     // A bot program playing from the source tree, where data/ is.
     std::unique_ptr<ChildProcess> StartBot(const std::string& name, std::vector<std::string> arguments) {
@@ -70,7 +56,9 @@ protected:
         return std::make_unique<ChildProcess>(options);
     }
 
-    const std::filesystem::path logs = LogDirectory();
+    // The logs stay behind when a test fails.
+    testing_support::ScratchDirectory scratch{"bot_program"};
+    const std::filesystem::path& logs = scratch.Path();
     std::unique_ptr<ChildProcess> server;
 };
 
@@ -123,7 +111,7 @@ TEST_F(BotProgram, FiftyPairsInOneProcessFinishTheirMatchesWithNoErrorInAnyLog) 
     EXPECT_EQ(bots->Count("Event: Start game"), 100u);
     EXPECT_EQ(Unexpected(*bots, BotLine), std::vector<std::string>{});
     // Every departure has reached the server once it has logged one for each.
-    server->WaitFor("(Game) Player disconnected.", 100);
+    ASSERT_TRUE(server->WaitFor("(Game) Player disconnected.", 100)) << "logs in " << logs;
     EXPECT_EQ(Unexpected(*server, ServerLine), std::vector<std::string>{});
 }
 

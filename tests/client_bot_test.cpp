@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <regex>
 
 #include "support/child_process.hpp"
 #include "support/client_program.hpp"
-#include "support/game_port.hpp"
+#include "support/match_screen.hpp"
 #include "support/server_program.hpp"
 #include "support/x_display.hpp"
 
@@ -18,29 +21,32 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing_support::ChildProcess;
+using testing_support::CellCorner;
 using testing_support::ClientHome;
+using testing_support::Corner;
+using testing_support::FindSprite;
+using testing_support::HealthBarWidth;
 using testing_support::ScratchDirectory;
+using testing_support::Screenshot;
+using testing_support::ShownHealthBar;
+using testing_support::ShowsMarker;
+using testing_support::ViewTop;
 using testing_support::XDisplay;
 
-// The message logged right after each `message`: the record that the reader
-// logs after a command byte.
-std::vector<std::string> LinesAfter(const ChildProcess& log, const std::string& message) {
-    const std::vector<std::string> messages = log.Messages();
-    std::vector<std::string> after;
-    for (std::size_t i = 0; i + 1 < messages.size(); ++i) {
-        if (messages[i] == message) after.push_back(messages[i + 1]);
-    }
-    return after;
+// The amount of a damage record as the reader logs it, "{15}"; 0 for another line.
+int Amount(const std::string& record) {
+    std::smatch amount;
+    return std::regex_match(record, amount, std::regex(R"(\{(-?[0-9]+)\})")) ? std::stoi(amount[1]) : 0;
 }
 
 TEST(ClientAgainstBot, TheBotComesAttacksAndIsHitAndLeavesWhenThePersonDoes) {
     ScratchDirectory scratch{"client_bot"};
     XDisplay display{scratch.Path()};
     ASSERT_TRUE(display.Ready()) << "no Xvfb with openbox; see " << scratch.Path();
-    ASSERT_FALSE(testing_support::GamePortListening()) << "something listens on port 46337; stop it first";
-
-    const auto server = testing_support::StartServerProgram(SERVER_BINARY, scratch.Path());
-    ASSERT_TRUE(testing_support::ServerListens(*server));
+    const Screenshot map = testing_support::GamePicture("map.png");
+    const Screenshot spriteBot = testing_support::GamePicture("player2.png");
+    std::unique_ptr<ChildProcess> server;
+    ASSERT_TRUE(testing_support::StartServer(server, testing_support::ServerProgram(scratch.Path())));
 
     // The person's words are all "cat", so the test knows what to type. A
     // client dials before it opens its window: once the window shows, its
@@ -50,6 +56,12 @@ TEST(ClientAgainstBot, TheBotComesAttacksAndIsHitAndLeavesWhenThePersonDoes) {
     const auto client = home.Start({"-connect", "127.0.0.1"}, display.Environment());
     ASSERT_TRUE(client->Started());
     ASSERT_TRUE(display.WaitForWindow(client->Pid())) << "no window\n" << client->Log();
+    // The person's screen comes to show what `check` looks for; the last
+    // screenshot stays in the scratch directory as `name`.png.
+    const auto Shows = [&](const std::string& name, const std::function<bool(const Screenshot&)>& check) {
+        const auto png = scratch.Path() / (name + ".png");
+        return testing_support::WaitForScreen(display, client->Pid(), png, check);
+    };
 
     // A hard bot that types slowly: it closes in at once and takes long to kill.
     testing_support::ProgramOptions botOptions;
@@ -64,16 +76,37 @@ TEST(ClientAgainstBot, TheBotComesAttacksAndIsHitAndLeavesWhenThePersonDoes) {
     ASSERT_TRUE(client->WaitFor("Received: t", 1, 30s)) << client->Log() << bot.Log();
     // It attacks: each typed word reaches the client as 10 to 19 damage.
     ASSERT_TRUE(client->WaitFor("Received: a", 1, 60s)) << client->Log() << bot.Log();
-    for (const std::string& damage : LinesAfter(*client, "Received: a")) {
-        EXPECT_TRUE(std::regex_match(damage, std::regex(R"(\{1[0-9]\})"))) << damage;
+    ASSERT_TRUE(testing_support::Eventually([&] { return !client->MessagesAfter("Received: a").empty(); }))
+        << "no record after the damage\n" << client->Log();
+    for (const std::string& amount : client->MessagesAfter("Received: a")) {
+        EXPECT_TRUE(std::regex_match(amount, std::regex(R"(\{1[0-9]\})"))) << amount;
     }
+    // The person's health bar, in the top-right corner, is short by all the
+    // damage taken so far.
+    const Corner person = CellCorner(1248, 32, ViewTop(32));
+    EXPECT_TRUE(Shows("person_is_hit", [&](const Screenshot& shot) {
+        int health = 100;
+        for (const std::string& amount : client->MessagesAfter("Received: a")) health -= Amount(amount);
+        return ShownHealthBar(shot, person) == HealthBarWidth(health);
+    }));
 
     // The person, standing still, targets the bot, which stands still to
-    // type, and types "cat" at it.
+    // type and shows marked in red, and types "cat" at it.
     ASSERT_TRUE(display.Press(client->Pid(), {"n"}));
     ASSERT_TRUE(client->WaitFor("targeted other player")) << client->Log();
+    EXPECT_TRUE(Shows("bot_marked", [&](const Screenshot& shot) {
+        const std::optional<Corner> cell = FindSprite(shot, spriteBot);
+        return cell && ShowsMarker(shot, map, ViewTop(32), spriteBot, *cell);
+    }));
     ASSERT_TRUE(display.Press(client->Pid(), {"i", "c", "a", "t"}));
     EXPECT_TRUE(bot.WaitFor("Received: a")) << "the word did not reach the bot\n" << client->Log() << bot.Log();
+    // Where the bot stands now, its bar is short by the word's damage.
+    ASSERT_TRUE(testing_support::Eventually([&] { return !bot.MessagesAfter("Received: a").empty(); })) << bot.Log();
+    const int botBar = HealthBarWidth(100 - Amount(bot.MessagesAfter("Received: a").front()));
+    EXPECT_TRUE(Shows("bot_is_hit", [&](const Screenshot& shot) {
+        const std::optional<Corner> cell = FindSprite(shot, spriteBot);
+        return cell && ShownHealthBar(shot, *cell) == botBar;
+    }));
 
     // The person closes the window; the bot wins because its opponent left,
     // and ends.

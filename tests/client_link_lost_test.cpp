@@ -139,9 +139,8 @@ TEST_F(ClientLinkLostTest, AStandInServerClosingAtEachPoint) {
 }
 
 TEST_F(ClientLinkLostTest, TheRealServerKilledUnderAWaitingClient) {
-    ASSERT_FALSE(testing_support::GamePortListening()) << "something listens on port 46337; stop it first";
-    auto server = testing_support::StartServerProgram(SERVER_BINARY, scratch.Path());
-    ASSERT_TRUE(testing_support::ServerListens(*server));
+    std::unique_ptr<ChildProcess> server;
+    ASSERT_TRUE(testing_support::StartServer(server, testing_support::ServerProgram(scratch.Path())));
     ASSERT_NO_FATAL_FAILURE(StartClient("127.0.0.1"));
     ASSERT_TRUE(Shows("waiting", Centred(38, "Connecting, waiting for other player or problem occurred...")));
     server->Stop();

@@ -20,7 +20,10 @@
 #include "client/shell/game.hpp"
 #include "client/link/server_link.hpp"
 #include "protocol/client.hpp"
+#include "support/eventually.hpp"
 #include "support/fake_server.hpp"
+#include "support/fresh_process.hpp"
+#include "support/live_connections.hpp"
 #include "support/log_capture.hpp"
 #include "support/wire_bytes.hpp"
 
@@ -32,6 +35,7 @@ using protocol::MessagePlayerDamage;
 using protocol::MessagePlayerTeleport;
 using protocol::NetworkMessage;
 using protocol::Record;
+using testing_support::AllConnectionsGone;
 using testing_support::FakeServer;
 using testing_support::LogCapture;
 using namespace wire_bytes;
@@ -62,7 +66,7 @@ public:
 
     bool WaitFor(const std::size_t count) {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, 10s, [&] { return commands.size() >= count; });
+        return changed.wait_for(lock, testing_support::Patience(10s), [&] { return commands.size() >= count; });
     }
 
     std::vector<Command> All() {
@@ -76,24 +80,8 @@ private:
     std::vector<Command> commands;
 };
 
-// True once every connection of the process has ended its reading and gone.
-bool AllConnectionsGone() {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (protocol::Client::Live() != 0) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
+// What GameStartRecord carries.
 const MessageGameStart Start{1, "data/player1.png", 1248, 32, 0, "data/player2.png", 32, 1248};
-
-// The start record as a server may write it, under its own type id.
-Bytes StartRecord(const std::int64_t id) {
-    return Cat({Definition(id, "MessageGameStart", GameStartFields),
-                Value(id, {{1, Signed(1)}, {1, String("data/player1.png")}, {1, Double(1248)}, {1, Double(32)},
-                           {2, String("data/player2.png")}, {1, Double(32)}, {1, Double(1248)}})});
-}
 
 class Link : public ::testing::Test {
 protected:
@@ -115,7 +103,7 @@ TEST_F(Link, CommandsAreLoggedAndHandedOnInOrderWithTheirRecords) {
     const client::LinkPtr link = DialServer(commands.Handler());
     const Bytes stream = Cat({
         Text("r"),
-        Text("1"), StartRecord(65),
+        Text("1"), GameStartRecord(65),
         Text("a"), Definition(70, "MessagePlayerDamage", {{"Amount", 2}}), Value(70, {{1, Signed(15)}}),
         Hex("E9"),  // names no command
         Text("t"), Definition(90, "MessagePlayerTeleport", TeleportFields),
@@ -204,23 +192,30 @@ TEST_F(Link, GarbageNeverStopsTheLinkFromReadingToTheEnd) {
     }
 }
 
-TEST_F(Link, SendsArriveAsCommandsAndRecordsWithTheirDefinitions) {
-    const client::LinkPtr link = DialServer(commands.Handler());
-    link->Send(protocol::MsgMoveRight);
-    link->Send(protocol::MsgDamage, Record{MessagePlayerDamage{15}});
-    link->Send(protocol::MsgDamage, Record{MessagePlayerDamage{15}});
-    link->Send(protocol::MsgTeleport, Record{MessagePlayerTeleport{96, 1248}});
+// A program numbers its record types in the order it first encodes them, so
+// the ids are known only in a process that has encoded nothing before.
+TEST(LinkSends, CommandsAndRecordsWithTheirDefinitions) {
+    EXPECT_IN_FRESH_PROCESS({
+        FakeServer server;
+        testing_support::Require(server.error.empty(), server.error);
+        const client::LinkPtr link = client::Dial("127.0.0.2", {[](std::uint64_t, NetworkMessage, const Record*) {}});
+        testing_support::Require(link != nullptr && server.Accept(), "the link did not connect");
+        link->Send(protocol::MsgMoveRight);
+        link->Send(protocol::MsgDamage, Record{MessagePlayerDamage{15}});
+        link->Send(protocol::MsgDamage, Record{MessagePlayerDamage{15}});
+        link->Send(protocol::MsgTeleport, Record{MessagePlayerTeleport{96, 1248}});
 
-    // This program encodes nothing else, so its first record type is 65.
-    const Bytes expected = Cat({
-        Text("r"),
-        Text("a"), Hex("2C FF 81 03 01 01 13"), Text("MessagePlayerDamage"), Hex("01 FF 82 00 01 01 01 06"),
-        Text("Amount"), Hex("01 04 00 00 00"), Hex("05 FF 82 01 1E 00"),
-        Text("a"), Hex("05 FF 82 01 1E 00"),
-        Text("t"), Definition(66, "MessagePlayerTeleport", TeleportFields),
-        Hex("0C FF 84 01 FE 58 40 01 FD 80 93 40 00"),
+        // The first record type of this program is 65, the second 66.
+        const Bytes expected = Cat({
+            Text("r"),
+            Text("a"), Hex("2C FF 81 03 01 01 13"), Text("MessagePlayerDamage"), Hex("01 FF 82 00 01 01 01 06"),
+            Text("Amount"), Hex("01 04 00 00 00"), Hex("05 FF 82 01 1E 00"),
+            Text("a"), Hex("05 FF 82 01 1E 00"),
+            Text("t"), Definition(66, "MessagePlayerTeleport", TeleportFields),
+            Hex("0C FF 84 01 FE 58 40 01 FD 80 93 40 00"),
+        });
+        testing_support::RequireBytes(server.Receive(expected.size()).value_or(Bytes{}), expected);
     });
-    EXPECT_EQ(server.Receive(expected.size()), expected);
 }
 
 TEST_F(Link, CloseEndsTheStream) {
@@ -247,10 +242,8 @@ TEST_F(Link, DialWithNoListenerGivesNoLink) {
 TEST_F(Link, ReceivedCommandsReachTheGameOnlyFromItsCurrentLink) {
     ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
     const auto waitWoken = [] {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        const auto woken = [] { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_USEREVENT) > 0; };
-        while (!woken() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-        return woken();
+        return testing_support::Eventually(
+            [] { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_USEREVENT) > 0; });
     };
     client::Game game(std::make_shared<const client::TheCode>(""));
     game.UseRenderer(nullptr);
@@ -259,7 +252,7 @@ TEST_F(Link, ReceivedCommandsReachTheGameOnlyFromItsCurrentLink) {
 
     // The start arrives while the player leaves for the menu: it is dropped,
     // and the server sees the link end.
-    ASSERT_TRUE(server.Send(Cat({Text("1"), StartRecord(65)})));
+    ASSERT_TRUE(server.Send(Cat({Text("1"), GameStartRecord(65)})));
     ASSERT_TRUE(waitWoken());
     game.handleKeyDown(client::KeyPress{SDLK_ESCAPE, KMOD_NONE});
     game.handleInput();
@@ -270,7 +263,7 @@ TEST_F(Link, ReceivedCommandsReachTheGameOnlyFromItsCurrentLink) {
 
     // A new link's start does reach the game.
     session.Connected(DialServer(client::Inbox::DeliverTo(game.Received()).OnCommand));
-    ASSERT_TRUE(server.Send(Cat({Text("1"), StartRecord(65)})));
+    ASSERT_TRUE(server.Send(Cat({Text("1"), GameStartRecord(65)})));
     ASSERT_TRUE(waitWoken());
     game.handleInput();
     EXPECT_EQ(session.State(), client::GameStatePlaying);

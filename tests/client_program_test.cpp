@@ -2,12 +2,6 @@
 // a real window on a virtual display, Start with the host from config.txt,
 // and each way the program ends.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,7 +9,10 @@
 
 #include "support/child_process.hpp"
 #include "support/client_program.hpp"
+#include "support/fake_server.hpp"
+#include "support/game_port.hpp"
 #include "support/screen_text.hpp"
+#include "support/wire_bytes.hpp"
 #include "support/x_display.hpp"
 
 namespace {
@@ -24,68 +21,11 @@ using namespace std::chrono_literals;
 using testing_support::Box;
 using testing_support::ChildProcess;
 using testing_support::ClientHome;
+using testing_support::FakeServer;
 using testing_support::RenderedText;
 using testing_support::ScratchDirectory;
 using testing_support::Screenshot;
 using testing_support::XDisplay;
-
-constexpr std::uint16_t GamePort = 46337;
-
-// A stand-in for the server: a listener on the game's port at a loopback
-// address of its own.
-class Listener {
-public:
-    explicit Listener(const char* address) {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_port = htons(GamePort);
-        ::inet_pton(AF_INET, address, &at.sin_addr);
-        listening = ::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0 && ::listen(fd, 4) == 0;
-    }
-    ~Listener() {
-        if (accepted >= 0) ::close(accepted);
-        ::close(fd);
-    }
-
-    bool Listening() const { return listening; }
-
-    // Takes the next connection; false when none comes in time.
-    bool Accept(const std::chrono::milliseconds timeout) {
-        pollfd incoming{fd, POLLIN, 0};
-        if (::poll(&incoming, 1, static_cast<int>(timeout.count())) != 1) return false;
-        if (accepted >= 0) ::close(accepted);
-        accepted = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-        return accepted >= 0;
-    }
-
-    // The accepted connection ends (the client sends nothing first).
-    bool SeesEndOfStream(const std::chrono::milliseconds timeout) const {
-        pollfd readable{accepted, POLLIN, 0};
-        char byte = 0;
-        return ::poll(&readable, 1, static_cast<int>(timeout.count())) == 1 && ::recv(accepted, &byte, 1, 0) == 0;
-    }
-
-private:
-    int fd = -1;
-    int accepted = -1;
-    bool listening = false;
-};
-
-// Nothing at `address` accepts on the game's port: a server of someone
-// else's, listening on every address, would answer the dials of these tests.
-bool NothingListensAt(const char* address) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(GamePort);
-    ::inet_pton(AF_INET, address, &at.sin_addr);
-    const bool refused = ::connect(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0;
-    ::close(fd);
-    return refused;
-}
 
 // ---- Without a window ----
 
@@ -105,7 +45,8 @@ TEST(ClientCommandLineTest, HelpAndUnknownOptionsPrintUsageNamingConnectAndExitT
 }
 
 TEST(ClientCommandLineTest, ConnectToAHostWithoutServerEndsAtOnceWithZeroAndNoWindowOrLog) {
-    ASSERT_TRUE(NothingListensAt("127.0.0.4")) << "something listens on port 46337; stop it first";
+    // A server of someone else's, listening on every address, would answer.
+    ASSERT_FALSE(testing_support::GamePortListening()) << "something listens on port 46337; stop it first";
     ScratchDirectory scratch("client_no_server");
     const ClientHome home(scratch.Path(), "client");
     auto client = home.Start({"-connect", "127.0.0.4"}, testing_support::EnvironmentWith({{"DISPLAY", std::nullopt}}));
@@ -202,8 +143,8 @@ TEST_F(ClientWindowTest, ArrowsMoveTheSelectionAndEnterOnQuitEndsWithZero) {
 }
 
 TEST_F(ClientWindowTest, StartDialsTheConfiguredHostAndEscapeLeavesClosingTheLink) {
-    Listener server("127.0.0.3");
-    ASSERT_TRUE(server.Listening()) << "cannot listen on 127.0.0.3:46337; is a server running?";
+    FakeServer server("127.0.0.3");
+    ASSERT_EQ(server.error, "") << "is a server running?";
     ASSERT_NO_FATAL_FAILURE(StartAtMenu());
 
     // A host nobody serves: the connecting text stays up until Escape.
@@ -221,7 +162,7 @@ TEST_F(ClientWindowTest, StartDialsTheConfiguredHostAndEscapeLeavesClosingTheLin
     ASSERT_TRUE(Shows("waiting", Waiting()));
     ASSERT_TRUE(Press({"Escape"}));
     ASSERT_TRUE(Shows("menu_after_waiting", Menu(StartSelected, DrillPlain, QuitPlain)));
-    EXPECT_TRUE(server.SeesEndOfStream(20s)) << "leaving to the menu kept the link open";
+    EXPECT_TRUE(server.WaitEndOfStream(20s)) << "leaving to the menu kept the link open";
 
     ASSERT_TRUE(Press({"Up", "Return"}));  // up from Start wraps to Quit
     EXPECT_EQ(client->Wait(20s), 0) << client->Log();
@@ -234,6 +175,25 @@ TEST_F(ClientWindowTest, StartWithoutConfigFileEndsWithOneAfterAFatalLogLine) {
     const std::vector<std::string> messages = client->Messages();
     ASSERT_FALSE(messages.empty()) << client->Log();
     EXPECT_TRUE(std::regex_search(messages.back(), std::regex("config\\.txt"))) << client->Log();
+}
+
+// The start record names each player's picture; the client opens only a
+// regular file under its data/, whatever a server names.
+TEST_F(ClientWindowTest, PictureNamedOutsideDataEndsTheClientWithTwoAfterOneLogLine) {
+    FakeServer server("127.0.0.3");
+    ASSERT_EQ(server.error, "") << "is a server running?";
+    // The named file is there, beside the client's working directory.
+    home.Write("../config.txt", "127.0.0.3\n");
+    client = home.Start({"-connect", "127.0.0.3"}, display.Environment());
+    ASSERT_TRUE(client->Started());
+    ASSERT_TRUE(server.Accept(20s)) << "the client never dialled\n" << client->Log();
+    ASSERT_TRUE(server.Send(wire_bytes::Cat(
+        {wire_bytes::Text("1"), wire_bytes::GameStartRecord(65, "../config.txt", "data/player2.png")})));
+    EXPECT_EQ(client->Wait(20s), 2) << client->Log();
+    const std::vector<std::string> messages = client->Messages();
+    ASSERT_FALSE(messages.empty()) << client->Log();
+    EXPECT_EQ(messages.back(), "open ../config.txt: not a file under data/") << client->Log();
+    EXPECT_EQ(client->Count(messages.back()), 1u) << client->Log();
 }
 
 }  // namespace

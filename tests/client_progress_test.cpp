@@ -48,9 +48,7 @@ class ClientProgressTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(display.Ready()) << "no Xvfb with openbox; see " << scratch.Path();
-        ASSERT_FALSE(testing_support::GamePortListening()) << "something listens on port 46337; stop it first";
-        server = testing_support::StartServerProgram(SERVER_BINARY, scratch.Path());
-        ASSERT_TRUE(testing_support::ServerListens(*server));
+        ASSERT_TRUE(testing_support::StartServer(server, testing_support::ServerProgram(scratch.Path())));
         home.Write("config.txt", "127.0.0.1\n");
     }
 

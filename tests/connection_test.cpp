@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include <asio/ip/tcp.hpp>
+#include <asio/post.hpp>
 
 #include "protocol/client.hpp"
 #include "protocol/io_threads.hpp"
-#include "support/live_heap.hpp"
+#include "support/eventually.hpp"
+#include "support/heap_counts.hpp"
 #include "support/log_capture.hpp"
 #include "support/wire_peer.hpp"
 
@@ -22,6 +25,7 @@ using protocol::Client;
 using protocol::MessagePlayerTeleport;
 using protocol::NetworkMessage;
 using protocol::Record;
+using testing_support::Eventually;
 using testing_support::LogCapture;
 using testing_support::WirePeer;
 
@@ -44,13 +48,12 @@ protected:
         return Client::NewClient(std::move(socket), role, 1);
     }
 
-    bool WaitUntil(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
+    // Waits until the connection's thread has run everything handed to it
+    // so far: what a handler started there, the rest of it included.
+    void Drain() {
+        std::promise<void> reached;
+        asio::post(threads.First(), [&] { reached.set_value(); });
+        reached.get_future().wait();
     }
 
     // Log lines other than the ones that trace received commands and records.
@@ -102,20 +105,21 @@ TEST_F(ConnectionTest, SendsFromManyThreadsArriveWholeAndInTheOrderHandedOver) {
     EXPECT_EQ(steps, 2 * PerThread);
 }
 
+// Once a send has failed, every later one is dropped before it could log:
+// the first error line is the only one there will be.
 TEST_F(ConnectionTest, DeadPeerGivesOneLoggedErrorThenSilence) {
     WirePeer* other = nullptr;
     const auto client = Accept(other);
     other->Close();
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(Eventually([&] {
         client->Send(protocol::MsgMoveUp);
-        std::this_thread::sleep_for(5ms);
         return ErrorLines() > 0;
     }));
     for (int i = 0; i < 200; ++i) {
         client->Send(protocol::MsgMoveUp);
         client->SendData(protocol::MsgTeleport, MessagePlayerTeleport{1, 2});
     }
-    std::this_thread::sleep_for(50ms);
+    Drain();
     EXPECT_EQ(ErrorLines(), 1u);
     EXPECT_EQ(log.Count("sendData: {1 2}"), 0u) << "a broken connection logs no record";
 }
@@ -131,13 +135,18 @@ TEST_F(ConnectionTest, DisconnectHandlerRunsOnceAndThenTheSocketCloses) {
     client->Read();
     ASSERT_TRUE(other->Send('x'));
     other->Close();
-    ASSERT_TRUE(WaitUntil([&] { return calls > 0; }));
+    ASSERT_TRUE(Eventually([&] { return calls > 0; }));
+    // The reader closes the socket right after the handler returns.
+    Drain();
     // Sending after the end fails once, logged, and never runs the handler again.
+    ASSERT_TRUE(Eventually([&] {
+        client->Send(protocol::MsgMoveDown);
+        return ErrorLines() > 0;
+    }));
     client->Send(protocol::MsgMoveDown);
-    client->Send(protocol::MsgMoveDown);
-    std::this_thread::sleep_for(50ms);
+    Drain();
     EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(log.WaitFor("use of closed network connection"));
+    EXPECT_EQ(log.Count("use of closed network connection"), 1u) << testing::PrintToString(log.Messages());
     EXPECT_EQ(ErrorLines(), 1u);
 }
 
@@ -151,7 +160,7 @@ TEST_F(ConnectionTest, PeerThatStopsReadingIsCutOffOnceItsQueueExceedsOneMebibyt
     // Every send returns at once, however much is already waiting.
     for (int i = 0; i < 400000; ++i) client->SendData(protocol::MsgTeleport, MessagePlayerTeleport{1e-7f, 3e30f});
     EXPECT_TRUE(log.WaitFor("peer is not reading: more than 1 MiB of output waits unsent"));
-    EXPECT_TRUE(WaitUntil([&] { return disconnects == 1; })) << "the reader did not end";
+    EXPECT_TRUE(Eventually([&] { return disconnects == 1; })) << "the reader did not end";
     EXPECT_EQ(ErrorLines(), 1u);
 }
 
@@ -163,10 +172,7 @@ TEST_F(ConnectionTest, QueueGoesBackToItsIdleSizeOnceASlowPeerHasCaughtUp) {
     const auto client = Accept(other, protocol::ClientRole, 4096, 4096);
     client->Read();
     const std::size_t before = testing_support::LiveHeapBytes();
-    const auto held = [&] {
-        const std::size_t now = testing_support::LiveHeapBytes();
-        return now > before ? now - before : 0;
-    };
+    const auto held = [&] { return testing_support::HeapHeldSince(before); };
 
     constexpr int Jumps = 20000;  // about 500 KB
     for (int i = 0; i < Jumps; ++i) client->SendData(protocol::MsgTeleport, MessagePlayerTeleport{1e-7f, float(i)});
@@ -177,7 +183,7 @@ TEST_F(ConnectionTest, QueueGoesBackToItsIdleSizeOnceASlowPeerHasCaughtUp) {
         ASSERT_EQ(message->Data, std::optional(Record(MessagePlayerTeleport{1e-7f, float(i)})));
     }
     // A few small buffers on both ends may stay; a queue of its largest size may not.
-    EXPECT_TRUE(WaitUntil([&] { return held() < 8 * 1024; })) << held() << " bytes still held";
+    EXPECT_TRUE(Eventually([&] { return held() < 8 * 1024; })) << held() << " bytes still held";
 }
 
 TEST_F(ConnectionTest, HandlersCanBeInstalledAndReplacedWhileReading) {
@@ -197,11 +203,11 @@ TEST_F(ConnectionTest, HandlersCanBeInstalledAndReplacedWhileReading) {
 
     client->SetMessageHandler(handlerNumbered(1));
     ASSERT_TRUE(other->SendData(protocol::MsgTeleport, MessagePlayerTeleport{3, 4}));
-    ASSERT_TRUE(WaitUntil([&] { std::lock_guard lock(mutex); return seen.size() == 1; }));
+    ASSERT_TRUE(Eventually([&] { std::lock_guard lock(mutex); return seen.size() == 1; }));
 
     client->SetMessageHandler(handlerNumbered(2));
     ASSERT_TRUE(other->Send('r'));
-    ASSERT_TRUE(WaitUntil([&] { std::lock_guard lock(mutex); return seen.size() == 2; }));
+    ASSERT_TRUE(Eventually([&] { std::lock_guard lock(mutex); return seen.size() == 2; }));
     const std::vector<std::pair<int, NetworkMessage>> expected{{1, 't'}, {2, 'r'}};
     EXPECT_EQ(seen, expected);
 }
@@ -231,10 +237,10 @@ TEST_F(ConnectionTest, HandlerThatReplacesItselfRunsToItsEndAndWhatItKeptIsLetGo
                         std::move(kept));
     client->Read();
     ASSERT_TRUE(other->Send('l'));
-    ASSERT_TRUE(WaitUntil([&] { std::lock_guard lock(mutex); return seen.size() == 1; }));
+    ASSERT_TRUE(Eventually([&] { std::lock_guard lock(mutex); return seen.size() == 1; }));
     EXPECT_FALSE(watch.expired()) << "the reader still holds the handlers it last ran";
     ASSERT_TRUE(other->Send('r'));
-    ASSERT_TRUE(WaitUntil([&] { std::lock_guard lock(mutex); return seen.size() == 2; }));
+    ASSERT_TRUE(Eventually([&] { std::lock_guard lock(mutex); return seen.size() == 2; }));
     EXPECT_TRUE(watch.expired());
     const std::vector<std::string> expected{name, "second: r"};
     EXPECT_EQ(seen, expected);
@@ -251,7 +257,7 @@ TEST_F(ConnectionTest, RecordThatFailsToDecodeDropsOnlyItsOwnMessage) {
     });
     client->Read();
     ASSERT_TRUE(other->SendBytes(std::string("t\xFC\x40\x00\x00\x00r", 7)));
-    ASSERT_TRUE(WaitUntil([&] { std::lock_guard lock(mutex); return !seen.empty(); }));
+    ASSERT_TRUE(Eventually([&] { std::lock_guard lock(mutex); return !seen.empty(); }));
     EXPECT_EQ(seen, std::vector<NetworkMessage>{'r'});
     ASSERT_TRUE(log.WaitFor("invalid message length"));
     EXPECT_EQ(log.Count("invalid message length"), 1u);
@@ -264,7 +270,7 @@ TEST_F(ConnectionTest, ClientRoleLogsEachReceivedRecordAndNoSends) {
     client->SetMessageHandler([&](Client&, NetworkMessage, const Record*) { ++messages; });
     client->Read();
     ASSERT_TRUE(other->SendData(protocol::MsgTeleport, MessagePlayerTeleport{96, 1248}));
-    ASSERT_TRUE(WaitUntil([&] { return messages == 1; }));
+    ASSERT_TRUE(Eventually([&] { return messages == 1; }));
     client->SendData(protocol::MsgTeleport, MessagePlayerTeleport{1, 1});
     EXPECT_EQ(other->Receive()->Code, protocol::MsgTeleport);
     ASSERT_TRUE(log.WaitFor("{96 1248}"));

@@ -13,7 +13,7 @@
 
 #include "support/child_process.hpp"
 #include "support/client_program.hpp"
-#include "support/game_port.hpp"
+#include "support/match_screen.hpp"
 #include "support/screen_text.hpp"
 #include "support/server_program.hpp"
 #include "support/x_display.hpp"
@@ -22,10 +22,16 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing_support::ChildProcess;
+using testing_support::CellCorner;
 using testing_support::ClientHome;
-using testing_support::GamePortListening;
+using testing_support::Corner;
+using testing_support::HealthBarWidth;
 using testing_support::ScratchDirectory;
 using testing_support::Screenshot;
+using testing_support::ShownHealthBar;
+using testing_support::ShowsMarker;
+using testing_support::ShowsSprite;
+using testing_support::ViewTop;
 using testing_support::XDisplay;
 
 // Every line of the map text is the same, so the test knows where `w` lands:
@@ -38,7 +44,6 @@ class DuelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(display.Ready()) << "no Xvfb with openbox; see " << scratch.Path();
-        ASSERT_FALSE(GamePortListening()) << "something listens on port 46337; stop it first";
         for (const ClientHome* home : {&homeA, &homeB}) {
             // One word to type, so the test knows it without reading the screen.
             home->Write("data/words.txt", "cat\n");
@@ -46,11 +51,6 @@ protected:
             for (int line = 0; line < 20; ++line) map += MapLine;
             home->Write("data/map.txt", map);
         }
-    }
-
-    void StartServer() {
-        server = testing_support::StartServerProgram(SERVER_BINARY, scratch.Path());
-        ASSERT_TRUE(testing_support::ServerListens(*server));
     }
 
     // A client dials before it opens its window, so once A's window shows,
@@ -76,17 +76,6 @@ protected:
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no \"" << message << "\" after " << key;
             ASSERT_TRUE(Press(client, {key}));
         }
-    }
-
-    // The message logged right after each `message`: the record that the
-    // reader logs after a command byte.
-    static std::vector<std::string> LinesAfter(const ChildProcess& log, const std::string& message) {
-        const std::vector<std::string> messages = log.Messages();
-        std::vector<std::string> after;
-        for (std::size_t i = 0; i + 1 < messages.size(); ++i) {
-            if (messages[i] == message) after.push_back(messages[i + 1]);
-        }
-        return after;
     }
 
     // The match shows: the map picture fills the canvas, with no black band
@@ -122,10 +111,14 @@ protected:
     std::unique_ptr<ChildProcess> server;
     std::unique_ptr<ChildProcess> a;
     std::unique_ptr<ChildProcess> b;
+    // The game's pictures, to find on the screens.
+    const Screenshot mapPicture = testing_support::GamePicture("map.png");
+    const Screenshot spriteA = testing_support::GamePicture("player1.png");
+    const Screenshot spriteB = testing_support::GamePicture("player2.png");
 };
 
 TEST_F(DuelTest, TwoClientsPlayAWholeDuelThroughTheServer) {
-    ASSERT_NO_FATAL_FAILURE(StartServer());
+    ASSERT_TRUE(testing_support::StartServer(server, testing_support::ServerProgram(scratch.Path())));
     ASSERT_NO_FATAL_FAILURE(StartClient(homeA, a));
     ASSERT_NO_FATAL_FAILURE(StartClient(homeB, b));
     ASSERT_TRUE(a->WaitFor("Event: Start game")) << a->Log();
@@ -140,25 +133,45 @@ TEST_F(DuelTest, TwoClientsPlayAWholeDuelThroughTheServer) {
     ASSERT_NO_FATAL_FAILURE(PressUntil(*a, "l", *b, "Received: r"));
 
     // 2. A jumps to the last row (G), to its start (0), to its next word (w);
-    // each jump reaches B as a teleport record with where it ends.
+    // each jump reaches B as a teleport record with where it ends. B, on the
+    // last row, sees the bottom of the map: after the G, A stands in its
+    // bottom-right cell, at full health.
+    const int bottomView = ViewTop(1248);
     const std::vector<std::pair<std::string, std::string>> jumps{
         {"shift+g", "{1248 1248}"}, {"0", "{32 1248}"}, {"w", NextWordRecord}};
     for (const auto& [key, record] : jumps) {
         ASSERT_NO_FATAL_FAILURE(PressUntil(*a, key, *b, record));
-        const auto records = LinesAfter(*b, "Received: t");
+        const auto records = b->MessagesAfter("Received: t");
         EXPECT_NE(std::find(records.begin(), records.end(), record), records.end()) << key << "\n" << b->Log();
+        if (key != "shift+g") continue;
+        EXPECT_TRUE(Shows(*b, "b_sees_a_after_G", [&](const Screenshot& shot) {
+            const Corner cell = CellCorner(1248, 1248, bottomView);
+            return ShowsSprite(shot, spriteA, cell) && ShownHealthBar(shot, cell) == HealthBarWidth(100);
+        }));
     }
 
     // 3. On the last row A's view shows the bottom of the map, where B stands:
-    // A targets B and types the one queued word. B takes 10 to 19 damage.
+    // A targets B, which shows marked in red, and types the one queued word.
+    // B takes 10 to 19 damage, and its bar on both screens is that much shorter.
+    const Corner cellB = CellCorner(32, 1248, bottomView);
     ASSERT_TRUE(Press(*a, {"n"}));
     ASSERT_TRUE(a->WaitFor("targeted other player")) << a->Log();
     EXPECT_EQ(a->Count("no target"), 0u);
+    EXPECT_TRUE(Shows(*a, "a_marks_b", [&](const Screenshot& shot) {
+        return ShowsSprite(shot, spriteB, cellB) && ShowsMarker(shot, mapPicture, bottomView, spriteB, cellB);
+    }));
     ASSERT_TRUE(Press(*a, {"i", "c", "a", "t"}));
     ASSERT_TRUE(b->WaitFor("Received: a")) << "the word did no damage\n" << a->Log() << b->Log();
-    const auto damage = LinesAfter(*b, "Received: a");
+    ASSERT_TRUE(testing_support::Eventually([&] { return !b->MessagesAfter("Received: a").empty(); })) << b->Log();
+    const auto damage = b->MessagesAfter("Received: a");
     ASSERT_EQ(damage.size(), 1u);
-    EXPECT_TRUE(std::regex_match(damage[0], std::regex(R"(\{1[0-9]\})"))) << damage[0];
+    std::smatch amount;
+    ASSERT_TRUE(std::regex_match(damage[0], amount, std::regex(R"(\{(1[0-9])\})"))) << damage[0];
+    const int shortened = HealthBarWidth(100 - std::stoi(amount[1]));
+    for (const ChildProcess* client : {a.get(), b.get()}) {
+        const std::string name = client == a.get() ? "a_sees_b_hit" : "b_is_hit";
+        EXPECT_TRUE(Shows(*client, name, [&](const Screenshot& shot) { return ShownHealthBar(shot, cellB) == shortened; }));
+    }
 
     // 4. B kills itself with F12 ten times, each after it came back.
     for (std::size_t death = 1; death <= 10; ++death) {

@@ -1,4 +1,6 @@
 #include "protocol/encoding.hpp"
+#include "tests/support/fresh_process.hpp"
+#include "tests/support/heap_counts.hpp"
 #include "tests/support/wire_bytes.hpp"
 
 #include <atomic>
@@ -20,21 +22,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-// Bytes requested from the heap while `countingAllocations` is set: shows
-// that an oversized body is never held whole.
-namespace {
-std::atomic<bool> countingAllocations{false};
-std::atomic<std::size_t> allocatedBytes{0};
-}  // namespace
-
-[[gnu::noinline]] void* operator new(const std::size_t size) {
-    if (countingAllocations.load(std::memory_order_relaxed)) allocatedBytes.fetch_add(size, std::memory_order_relaxed);
-    if (void* const p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
 namespace {
 
 using protocol::Bytes;
@@ -47,12 +34,8 @@ using protocol::Record;
 using protocol::RecordDecoder;
 using protocol::RecordEncoder;
 using namespace wire_bytes;
-
-std::string Dump(const Bytes& bytes) {
-    std::string text;
-    for (const std::uint8_t b : bytes) text += fmt::format("{:02X} ", b);
-    return text;
-}
+using testing_support::Require;
+using testing_support::RequireBytes;
 
 // ---- Running the encoder and the decoder -----------------------------------
 
@@ -123,30 +106,8 @@ bool SameFloat(const float a, const float b) {
 
 // ---- Type ids ----------------------------------------------------------------
 // A program numbers its record types once, in the order of first encoding. The
-// checks below that depend on which id a type gets therefore run in a process
-// of their own, where nothing has been encoded yet; a mismatch is printed and
-// the child exits non-zero, so the parent shows it.
-
-#define EXPECT_IN_FRESH_PROCESS(...)                        \
-    do {                                                    \
-        GTEST_FLAG_SET(death_test_style, "threadsafe");     \
-        EXPECT_EXIT(                                        \
-            {                                               \
-                __VA_ARGS__;                                \
-                std::_Exit(0);                              \
-            },                                              \
-            ::testing::ExitedWithCode(0), "");              \
-    } while (false)
-
-void Require(const bool condition, const std::string& what) {
-    if (condition) return;
-    std::fprintf(stderr, "%s\n", what.c_str());
-    std::_Exit(1);
-}
-
-void RequireBytes(const Bytes& got, const Bytes& want) {
-    Require(got == want, "got  " + Dump(got) + "\nwant " + Dump(want));
-}
+// checks below that depend on which id a type gets therefore run in a fresh
+// process.
 
 template <class T>
 Bytes EncodeInChild(RecordEncoder& encoder, const T& record) {
@@ -610,11 +571,10 @@ TEST(Decoder, BoundsWhatItKeepsForDefinitions) {
         std::size_t accepted = 0;
         for (std::int64_t id = 100;; ++id) {
             const Bytes definition = c.DefinitionFor(id);
-            allocatedBytes = 0;
-            countingAllocations = true;
+            const std::size_t before = testing_support::RequestedHeapBytes();
             const Decoded decoded = DecodeOnce(decoder, definition, MessagePlayerTeleport{});
-            countingAllocations = false;
-            EXPECT_LT(allocatedBytes.load(), protocol::MaxDefinitionMemory) << c.Name << ": definition " << id;
+            EXPECT_LT(testing_support::RequestedHeapBytes() - before, protocol::MaxDefinitionMemory)
+                << c.Name << ": definition " << id;
             ASSERT_EQ(decoded.Consumed, definition.size()) << c.Name << ": the definition is taken whole";
             if (decoded.Status == DecodeStatus::Failed) {
                 EXPECT_EQ(decoded.Error, c.Error) << c.Name;
@@ -692,14 +652,13 @@ TEST(Decoder, DiscardsAnOversizedBodyWithoutHoldingIt) {
             RecordDecoder decoder;
             ASSERT_EQ(DecodeOnce(decoder, Cat({teleport, Value(66, {})}), MessagePlayerTeleport{}).Status, DecodeStatus::Done);
             const Bytes stream = Cat({c.Message, Hex("72")});
-            allocatedBytes = 0;
-            countingAllocations = true;
+            const std::size_t before = testing_support::RequestedHeapBytes();
             const Decoded decoded = DecodeInChunks(decoder, stream, MessagePlayerTeleport{}, chunk);
-            countingAllocations = false;
+            const std::size_t requested = testing_support::RequestedHeapBytes() - before;
             EXPECT_EQ(decoded.Status, DecodeStatus::Failed) << c.Name;
             EXPECT_EQ(decoded.Error, "message too long") << c.Name;
             EXPECT_EQ(decoded.Consumed, c.Message.size()) << c.Name << ": the byte behind stays unread";
-            EXPECT_LT(allocatedBytes.load(), 1024u) << c.Name << " in chunks of " << chunk;
+            EXPECT_LT(requested, 1024u) << c.Name << " in chunks of " << chunk;
             EXPECT_EQ(DecodeOnce(decoder, Value(66, {{2, Double(5)}}), MessagePlayerTeleport{}).Status, DecodeStatus::Done)
                 << c.Name << ": the stream goes on";
         }

@@ -39,6 +39,8 @@ TEST_F(LobbyTest, PairsConnectionsInArrivalOrderWithIdsThatOnlyGrow) {
     auto fourth = Connect();
     EXPECT_EQ(StartRecordOf(*third).MyClientId, 3);
     EXPECT_EQ(StartRecordOf(*fourth).MyClientId, 4);
+    // The lobby's thread writes its lines once its work at hand is done.
+    ASSERT_TRUE(log.WaitFor("StartNewGame()", 2));
     EXPECT_EQ(log.Count("StartNewGame()"), 2u);
 
     // The matches are independent: a step in one reaches only its partner.

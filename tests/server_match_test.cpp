@@ -148,7 +148,6 @@ TEST(LargerMatchTest, EachOfThreePlayersReachesBothOthers) {
     }
     auto game = server::Game::NewGame(clients);
     for (const auto& client : clients) client->Read();
-    game->Start();
     const std::vector<std::string> textures{"data/player1.png", "data/player2.png", "data/player2.png"};
     for (std::size_t i = 0; i < peers.size(); ++i) {
         const auto start = peers[i]->Receive();
@@ -176,10 +175,48 @@ TEST(LargerMatchTest, EachOfThreePlayersReachesBothOthers) {
     game.reset();
     clients.clear();
     for (const auto& peer : peers) peer->Close();
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (protocol::Client::Live() > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-    EXPECT_EQ(protocol::Client::Live(), 0u);
+    EXPECT_TRUE(testing_support::AllConnectionsGone());
     threads.Stop();
+}
+
+// A player may leave at the very instant of pairing: its reader, already
+// running, meets the end of the stream as soon as the match's handlers are
+// in place. Its opponent still gets its start record first, and then the
+// news. The event loop runs only when the test turns it, so the departure
+// is handled right after the match is formed and before anything else.
+TEST(MatchStartTest, StartRecordComesBeforeTheNewsOfAnOpponentWhoLeftAtOnce) {
+    testing_support::LogCapture log;
+    protocol::IoThreads threads{1};
+    asio::io_context& loop = threads.First();
+    asio::ip::tcp::acceptor acceptor(loop, {asio::ip::make_address("127.0.0.1"), 0});
+    std::vector<std::unique_ptr<WirePeer>> peers;
+    std::vector<std::shared_ptr<protocol::Client>> clients;
+    for (int i = 1; i <= 2; ++i) {
+        peers.push_back(std::make_unique<WirePeer>(acceptor.local_endpoint().port()));
+        clients.push_back(protocol::Client::NewClient(acceptor.accept(loop), protocol::ServerRole, i));
+    }
+    // The first has been reading since it arrived, as in the lobby.
+    peers[0]->Close();
+    clients[0]->Read();
+    auto game = server::Game::NewGame(clients);
+    clients[1]->Read();
+    ASSERT_TRUE(testing_support::Eventually([&] {
+        loop.poll();
+        return log.Count("(Game) Player disconnected.") == 1;
+    }));
+
+    const auto first = peers[1]->Receive();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->Code, protocol::MsgGameStart);
+    const auto second = peers[1]->Receive();
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->Code, protocol::MsgOpponentLeft);
+
+    threads.Start();
+    game.reset();
+    clients.clear();
+    peers.clear();
+    EXPECT_TRUE(testing_support::AllConnectionsGone());
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "protocol/encoding.hpp"
 #include "protocol/messages.hpp"
-#include "support/live_heap.hpp"
+#include "support/heap_counts.hpp"
 #include "support/server_fixture.hpp"
 #include "tests/support/wire_bytes.hpp"
 
@@ -176,12 +176,6 @@ TEST_F(RobustnessTest, PlayerThatReadsSlowlyIsNeverCutOff) {
     ExpectBystanderServed();
 }
 
-// What the heap holds beyond `before`, or 0 when it holds less.
-std::size_t HeldSince(const std::size_t before) {
-    const std::size_t now = testing_support::LiveHeapBytes();
-    return now > before ? now - before : 0;
-}
-
 // Many players at once open a record and send nothing but definitions that
 // cost far more held than sent: field lists of empty entries, and empty
 // record types with fresh ids. Each stream keeps what its limits allow, the
@@ -189,9 +183,8 @@ std::size_t HeldSince(const std::size_t before) {
 TEST_F(RobustnessTest, ManyPlayersFloodingDefinitionsAtOnceKeepTheServerSmall) {
     using namespace wire_bytes;
     constexpr int Attackers = 32;
-    std::vector<std::shared_ptr<WirePeer>> attackers;
-    for (int i = 0; i < Attackers; ++i) attackers.push_back(Connect());
-    for (const auto& attacker : attackers) ASSERT_EQ(attacker->Receive()->Code, protocol::MsgGameStart);
+    const auto attackers = ConnectPlayers(Attackers);
+    ASSERT_FALSE(HasFailure());
 
     // One more empty record type than a stream keeps, each with a fresh id.
     Bytes emptyTypes;
@@ -215,7 +208,7 @@ TEST_F(RobustnessTest, ManyPlayersFloodingDefinitionsAtOnceKeepTheServerSmall) {
     ASSERT_TRUE(log.WaitFor(protocol::TooManyDefinitions, Attackers));
 
     const std::size_t allowed = Attackers * (protocol::MaxDefinitionMemory + 16 * 1024);
-    EXPECT_LT(HeldSince(before), allowed) << "the server holds too much for the definitions it was sent";
+    EXPECT_LT(testing_support::HeapHeldSince(before), allowed) << "the server holds too much for the definitions it was sent";
     ExpectBystanderServed();
 }
 
@@ -225,9 +218,8 @@ TEST_F(RobustnessTest, ManyPlayersFloodingDefinitionsAtOnceKeepTheServerSmall) {
 TEST_F(RobustnessTest, LongRecordsFromManyPlayersLeaveNothingBehind) {
     using namespace wire_bytes;
     constexpr int Players = 32;
-    std::vector<std::shared_ptr<WirePeer>> players;
-    for (int i = 0; i < Players; ++i) players.push_back(Connect());
-    for (const auto& player : players) ASSERT_EQ(player->Receive()->Code, protocol::MsgGameStart);
+    const auto players = ConnectPlayers(Players);
+    ASSERT_FALSE(HasFailure());
 
     // A jump with a body of 60 KB: what follows its fields is dropped.
     Bytes longBody = Cat({Signed(66), Hex("01"), Double(5), Hex("00")});
@@ -248,9 +240,8 @@ TEST_F(RobustnessTest, LongRecordsFromManyPlayersLeaveNothingBehind) {
     // A little room per connection for the next short record, and the
     // event-loop threads' own buffers for their log lines.
     const std::size_t allowed = 64 * 1024 + Players * 1024;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (HeldSince(before) >= allowed && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
-    EXPECT_LT(HeldSince(before), allowed);
+    EXPECT_TRUE(testing_support::Eventually([&] { return testing_support::HeapHeldSince(before) < allowed; }))
+        << testing_support::HeapHeldSince(before) << " bytes held";
 }
 
 TEST_F(RobustnessTest, ConnectDisconnectCyclesLeaveNoDescriptorBehind) {
@@ -261,13 +252,13 @@ TEST_F(RobustnessTest, ConnectDisconnectCyclesLeaveNoDescriptorBehind) {
     }
     // The server may still be accepting the last connections: the count has
     // to settle back where it was, not just pass through it.
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
     auto settledSince = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (OpenDescriptors() != before) settledSince = std::chrono::steady_clock::now();
-        if (std::chrono::steady_clock::now() - settledSince >= 300ms) break;
-        std::this_thread::sleep_for(20ms);
-    }
+    testing_support::Eventually(
+        [&] {
+            if (OpenDescriptors() != before) settledSince = std::chrono::steady_clock::now();
+            return std::chrono::steady_clock::now() - settledSince >= 300ms;
+        },
+        20s, 20ms);
     EXPECT_EQ(OpenDescriptors(), before);
     ExpectBystanderServed();
 }

@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/eventually.hpp"
+
 namespace testing_support {
 
 using namespace std::chrono_literals;
@@ -54,6 +56,7 @@ struct ProgramOptions {
     std::vector<std::string> Argv;  // Argv[0] is the program's path, or a name looked up in PATH
     std::filesystem::path WorkingDirectory = ".";
     std::filesystem::path ErrorLog = "/dev/null";
+    int ErrorDescriptor = -1;  // when set, the child's standard error in place of ErrorLog
     std::vector<std::string> Environment = EnvironmentWith({});
     int Descriptor3 = -1;  // what the child gets as its descriptor 3, or -1 for nothing
 };
@@ -65,8 +68,12 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, options.ErrorLog.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (options.ErrorDescriptor >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, options.ErrorDescriptor, STDERR_FILENO);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, options.ErrorLog.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
         if (options.Descriptor3 >= 0) posix_spawn_file_actions_adddup2(&actions, options.Descriptor3, 3);
         posix_spawn_file_actions_addchdir_np(&actions, options.WorkingDirectory.c_str());
         const std::vector<char*> argv = ExecArray(options.Argv);
@@ -84,18 +91,16 @@ public:
     // The exit status (128 + the signal for a killed process), or nothing
     // while it still runs after `timeout`.
     std::optional<int> Wait(const std::chrono::milliseconds timeout) {
-        if (status) return status;
         if (!started) return std::nullopt;
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        do {
-            int raw = 0;
-            if (::waitpid(pid, &raw, WNOHANG) == pid) {
+        Eventually(
+            [this] {
+                int raw = 0;
+                if (status || ::waitpid(pid, &raw, WNOHANG) != pid) return status.has_value();
                 status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-                return status;
-            }
-            std::this_thread::sleep_for(10ms);
-        } while (std::chrono::steady_clock::now() < deadline);
-        return std::nullopt;
+                return true;
+            },
+            timeout, 10ms);
+        return status;
     }
 
     // Asks the process to end, and kills it when it does not.
@@ -139,12 +144,18 @@ public:
     // Waits until `message` has been logged at least `times` times.
     bool WaitFor(const std::string_view message, const std::size_t times = 1,
                  const std::chrono::milliseconds timeout = 20s) const {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (Count(message) < times) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(20ms);
+        return Eventually([&] { return Count(message) >= times; }, timeout, 20ms);
+    }
+
+    // The message logged right after each `message`: for a command byte,
+    // the record that the reader logs after it.
+    std::vector<std::string> MessagesAfter(const std::string_view message) const {
+        const std::vector<std::string> messages = Messages();
+        std::vector<std::string> after;
+        for (std::size_t i = 0; i + 1 < messages.size(); ++i) {
+            if (messages[i] == message) after.push_back(messages[i + 1]);
         }
-        return true;
+        return after;
     }
 
 private:

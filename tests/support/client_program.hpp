@@ -1,13 +1,8 @@
 #pragma once
-// Running the client program from a test: a scratch directory for the run,
-// a working directory holding the game's data files and config.txt, and the
-// client process itself. The test target defines CLIENT_BINARY and
-// DATA_DIR (the source tree's data/).
+// Running the client program from a test: a working directory holding the
+// game's data files and config.txt, and the client process itself. The test
+// target defines CLIENT_BINARY and DATA_DIR (the source tree's data/).
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,35 +12,9 @@
 #include <vector>
 
 #include "support/child_process.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace testing_support {
-
-// A fresh directory for one test, removed at its end. A failed test keeps
-// it (the path is printed) with the logs and screenshots inside; setting
-// VELLASTRINE_KEEP_TEST_DIRS keeps every one.
-class ScratchDirectory {
-public:
-    explicit ScratchDirectory(const std::string_view label) {
-        std::string pattern = ::testing::TempDir() + std::string(label) + "_XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
-    }
-    ~ScratchDirectory() {
-        if (path.empty()) return;
-        if (::testing::Test::HasFailure() || std::getenv("VELLASTRINE_KEEP_TEST_DIRS") != nullptr) {
-            std::fprintf(stderr, "test files kept in %s\n", path.c_str());
-            return;
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    const std::filesystem::path& Path() const { return path; }
-
-private:
-    std::filesystem::path path;
-};
 
 // A working directory for one client: a copy of the game's data/ (copied,
 // not linked, so the test may replace a file and the client's check that a

@@ -1,7 +1,8 @@
 #pragma once
 // A stand-in for the server: listens on one loopback address at the game's
-// port, accepts one connection, writes bytes a test chooses and reads back
-// what the client sends. Blocking calls with time limits.
+// port, accepts one connection at a time, writes bytes a test chooses and
+// reads back what the client sends. Blocking calls with time limits. Its
+// descriptors close on exec, so a program the test starts holds none.
 //
 // Linux refuses a listener on 127.0.0.2:46337 while another listens on the
 // wildcard address at 46337 (and the other way round), so tests using it
@@ -32,7 +33,7 @@ public:
     using Milliseconds = std::chrono::milliseconds;
 
     explicit FakeServer(const char* address = "127.0.0.2", const std::uint16_t port = protocol::Port) {
-        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int on = 1;
         ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         sockaddr_in at{};
@@ -53,9 +54,12 @@ public:
     // Empty while listening; otherwise why it is not.
     std::string error;
 
+    // Takes the next connection in place of the last one; false when none
+    // comes in time.
     bool Accept(const Milliseconds timeout = Milliseconds(10000)) {
         if (!waitReadable(listener, timeout)) return false;
-        connection = ::accept(listener, nullptr, nullptr);
+        CloseConnection();
+        connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         return connection >= 0;
     }
 

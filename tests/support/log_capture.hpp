@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "protocol/log.hpp"
+#include "support/eventually.hpp"
 
 namespace testing_support {
 
@@ -48,7 +49,7 @@ public:
     // Waits until `message` has been logged at least `times` times.
     bool WaitFor(std::string_view message, std::size_t times = 1,
                  std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto deadline = std::chrono::steady_clock::now() + Patience(timeout);
         while (Count(message) < times) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             std::unique_lock lock(mutex);

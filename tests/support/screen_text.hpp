@@ -10,6 +10,7 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -18,7 +19,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/x_display.hpp"
@@ -47,36 +47,46 @@ inline bool Near(const Box& a, const Box& b, const int tolerance = 2) {
 // Text pixels: white ones, and anti-aliased edges mostly white.
 constexpr int BrightLevel = 200;
 
+// A picture read from a PNG file: a screenshot of the display, or one of the
+// game's own pictures.
 class Screenshot {
 public:
     static std::optional<Screenshot> Load(const std::filesystem::path& png) {
         SDL_Surface* loaded = IMG_Load(png.c_str());
         if (loaded == nullptr) return std::nullopt;
-        SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
         SDL_FreeSurface(loaded);
-        if (rgb == nullptr) return std::nullopt;
+        if (rgba == nullptr) return std::nullopt;
         Screenshot shot;
-        shot.width = rgb->w;
-        shot.height = rgb->h;
-        shot.pixels.resize(static_cast<std::size_t>(rgb->w) * rgb->h * 3);
-        for (int y = 0; y < rgb->h; ++y) {
-            const auto* row = static_cast<const std::uint8_t*>(rgb->pixels) + static_cast<std::ptrdiff_t>(y) * rgb->pitch;
-            std::copy(row, row + rgb->w * 3, shot.pixels.begin() + static_cast<std::ptrdiff_t>(y) * rgb->w * 3);
+        shot.width = rgba->w;
+        shot.height = rgba->h;
+        shot.pixels.resize(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
+        for (int y = 0; y < rgba->h; ++y) {
+            const auto* row = static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::ptrdiff_t>(y) * rgba->pitch;
+            std::copy(row, row + rgba->w * 4, shot.pixels.begin() + static_cast<std::ptrdiff_t>(y) * rgba->w * 4);
         }
-        SDL_FreeSurface(rgb);
+        SDL_FreeSurface(rgba);
         return shot;
     }
 
     int Width() const { return width; }
     int Height() const { return height; }
 
+    // The red, green and blue of a pixel, 0 to 255.
+    std::array<int, 3> Colour(const int x, const int y) const {
+        const std::uint8_t* pixel = at(x, y);
+        return {pixel[0], pixel[1], pixel[2]};
+    }
+    // Its opacity, 0 to 255; 255 for a screenshot.
+    int Alpha(const int x, const int y) const { return at(x, y)[3]; }
+
     bool Bright(const int x, const int y) const {
-        const std::uint8_t* pixel = &pixels[(static_cast<std::size_t>(y) * width + x) * 3];
+        const std::uint8_t* pixel = at(x, y);
         return pixel[0] >= BrightLevel && pixel[1] >= BrightLevel && pixel[2] >= BrightLevel;
     }
 
     bool Black(const int x, const int y) const {
-        const std::uint8_t* pixel = &pixels[(static_cast<std::size_t>(y) * width + x) * 3];
+        const std::uint8_t* pixel = at(x, y);
         return pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0;
     }
 
@@ -110,9 +120,13 @@ public:
     std::vector<Box> TextLines() const { return TextLines(0, height); }
 
 private:
+    const std::uint8_t* at(const int x, const int y) const {
+        return &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+    }
+
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> pixels;  // RGB, row by row
+    std::vector<std::uint8_t> pixels;  // RGBA, row by row
 };
 
 // A text rendered as the game renders it: white, anti-aliased.
@@ -164,14 +178,13 @@ inline bool WaitForScreen(const XDisplay& display, const pid_t pid, const std::f
                           const std::function<bool(const Screenshot&)>& shows,
                           const std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
     if (!display.Activate(pid)) return false;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-        if (display.Capture(png)) {
-            if (const auto shot = Screenshot::Load(png); shot && shows(*shot)) return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+    return Eventually(
+        [&] {
+            if (!display.Capture(png)) return false;
+            const auto shot = Screenshot::Load(png);
+            return shot && shows(*shot);
+        },
+        timeout, std::chrono::milliseconds(50));
 }
 
 }  // namespace testing_support

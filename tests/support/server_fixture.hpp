@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "protocol/io_threads.hpp"
 #include "server/server.hpp"
+#include "support/live_connections.hpp"
 #include "support/log_capture.hpp"
 #include "support/wire_peer.hpp"
 
@@ -28,11 +28,7 @@ protected:
 
     void TearDown() override {
         for (const auto& peer : peers) peer->Close();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (protocol::Client::Live() > 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        EXPECT_EQ(protocol::Client::Live(), 0u) << "the server kept connections whose peers have gone";
+        EXPECT_TRUE(AllConnectionsGone()) << "the server kept connections whose peers have gone";
         threads.Stop();
     }
 
@@ -44,13 +40,22 @@ protected:
         return peer;
     }
 
+    // `count` new connections, paired among themselves in turn, that have
+    // all received their start record.
+    std::vector<std::shared_ptr<WirePeer>> ConnectPlayers(const int count) {
+        std::vector<std::shared_ptr<WirePeer>> players;
+        for (int i = 0; i < count; ++i) players.push_back(Connect());
+        for (const auto& player : players) {
+            const auto start = player->Receive();
+            EXPECT_TRUE(start && start->Code == protocol::MsgGameStart) << "no start record";
+        }
+        return players;
+    }
+
     // Two new connections that have both received their start record.
     std::pair<std::shared_ptr<WirePeer>, std::shared_ptr<WirePeer>> ConnectPair() {
-        auto first = Connect();
-        auto second = Connect();
-        EXPECT_EQ(first->Receive()->Code, protocol::MsgGameStart);
-        EXPECT_EQ(second->Receive()->Code, protocol::MsgGameStart);
-        return {std::move(first), std::move(second)};
+        const auto players = ConnectPlayers(2);
+        return {players[0], players[1]};
     }
 
     LogCapture log;

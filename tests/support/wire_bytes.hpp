@@ -3,6 +3,7 @@
 // fuzz corpus: the primitive encodings, definition and value messages.
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -26,6 +27,14 @@ inline Bytes Hex(const std::string_view text) {
 }
 
 inline Bytes Text(const std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+// The bytes in hex, as Hex reads them, for a failure message.
+inline std::string Dump(const Bytes& bytes) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (const std::uint8_t b : bytes) text += {Digits[b >> 4], Digits[b & 15], ' '};
+    return text;
+}
 
 inline Bytes Cat(const std::initializer_list<Bytes> parts) {
     Bytes all;
@@ -88,6 +97,15 @@ inline Bytes Value(const std::int64_t id, const std::vector<std::pair<std::uint6
     Bytes body = Signed(id);
     for (const auto& [delta, value] : fields) body = Cat({body, Unsigned(delta), value});
     return Message(Cat({body, Hex("00")}));
+}
+
+// A start record as a server writes it, under type `id`, its definition
+// first: the first player's, with the picture paths given.
+inline Bytes GameStartRecord(const std::int64_t id, const std::string_view myTexture = "data/player1.png",
+                             const std::string_view enemyTexture = "data/player2.png") {
+    return Cat({Definition(id, "MessageGameStart", GameStartFields),
+                Value(id, {{1, Signed(1)}, {1, String(myTexture)}, {1, Double(1248)}, {1, Double(32)},
+                           {2, String(enemyTexture)}, {1, Double(32)}, {1, Double(1248)}})});
 }
 
 }  // namespace wire_bytes

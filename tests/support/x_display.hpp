@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +17,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/child_process.hpp"
@@ -58,26 +58,21 @@ public:
 
     // Process `pid` shows a window.
     bool WaitForWindow(const pid_t pid, const std::chrono::milliseconds timeout = 30s) const {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        do {
-            if (!windowsOf(pid).empty()) return true;
-            std::this_thread::sleep_for(50ms);
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
+        return Eventually([&] { return !windowsOf(pid).empty(); }, timeout, 50ms);
     }
 
     // Raises the window of process `pid` and gives it the keyboard. The
     // window is looked up anew each time: SDL replaces the first window it
     // shows with another when it sets up its OpenGL renderer.
     bool Activate(const pid_t pid, const std::chrono::milliseconds timeout = 20s) const {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        do {
-            for (const std::string& window : windowsOf(pid)) {
-                if (Xdotool({"windowactivate", "--sync", window}).Status == 0) return true;
-            }
-            std::this_thread::sleep_for(50ms);
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
+        return Eventually(
+            [&] {
+                const std::vector<std::string> windows = windowsOf(pid);
+                return std::any_of(windows.begin(), windows.end(), [&](const std::string& window) {
+                    return Xdotool({"windowactivate", "--sync", window}).Status == 0;
+                });
+            },
+            timeout, 50ms);
     }
 
     // Activates the window of process `pid` and presses and releases each
@@ -122,7 +117,7 @@ private:
         auto candidate = std::make_unique<ChildProcess>(options);
         ::close(readyPipe[1]);
         std::string reported;
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        const auto deadline = std::chrono::steady_clock::now() + Patience(20s);
         while (candidate->Started() && reported.find('\n') == std::string::npos &&
                std::chrono::steady_clock::now() < deadline) {
             pollfd readable{readyPipe[0], POLLIN, 0};
@@ -155,14 +150,8 @@ private:
         options.ErrorLog = directory / "openbox.log";
         options.Environment = Environment();
         windowManager = std::make_unique<ChildProcess>(options);
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (windowManager->Started() && std::chrono::steady_clock::now() < deadline) {
-            if (Xdotool({"get_num_desktops"}).Status == 0) {
-                ready = true;
-                return;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
+        ready = windowManager->Started() &&
+                Eventually([&] { return Xdotool({"get_num_desktops"}).Status == 0; }, 20s, 50ms);
     }
 
     std::string name;

@@ -1,4 +1,4 @@
-#include "support/live_heap.hpp"
+#include "support/heap_counts.hpp"
 
 #include <malloc.h>
 
@@ -9,6 +9,7 @@
 namespace {
 
 std::atomic<std::size_t> liveBytes{0};
+std::atomic<std::size_t> requestedBytes{0};
 
 }  // namespace
 
@@ -16,6 +17,7 @@ std::atomic<std::size_t> liveBytes{0};
 [[gnu::noinline]] void* operator new(const std::size_t size) {
     void* const p = std::malloc(size == 0 ? 1 : size);
     if (p == nullptr) throw std::bad_alloc();
+    requestedBytes.fetch_add(size, std::memory_order_relaxed);
     liveBytes.fetch_add(malloc_usable_size(p), std::memory_order_relaxed);
     return p;
 }
@@ -34,6 +36,15 @@ namespace testing_support {
 
 std::size_t LiveHeapBytes() {
     return liveBytes.load(std::memory_order_relaxed);
+}
+
+std::size_t HeapHeldSince(const std::size_t before) {
+    const std::size_t now = LiveHeapBytes();
+    return now > before ? now - before : 0;
+}
+
+std::size_t RequestedHeapBytes() {
+    return requestedBytes.load(std::memory_order_relaxed);
 }
 
 }  // namespace testing_support
