@@ -64,7 +64,7 @@ void ReportFrames(benchmark::State& state, const double cpuMsBefore) {
 
 void BM_BareFrame(benchmark::State& state) {
     SDL_Renderer* renderer = game->Renderer();
-    SDL_Texture* map = game->ViewOfMatch().MapPicture().get();
+    SDL_Texture* map = game->ViewOfMatch().Page().MapPicture().get();
     const SDL_Rect source{0, 0, client::CanvasWidth, client::CanvasHeight};
     const SDL_Rect canvas{0, 0, client::CanvasWidth, client::CanvasHeight};
     const double cpuMsBefore = ProcessCpuMs();

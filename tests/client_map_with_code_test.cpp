@@ -90,17 +90,17 @@ TEST_P(MapWithCodeTest, LooksLikeEveryLayerDrawnWhole) {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     const SDL_Rect view{camera.X, camera.Y, camera.W, camera.H};
-    SDL_RenderCopy(renderer, game.ViewOfMatch().MapPicture().get(), &view, nullptr);
+    SDL_RenderCopy(renderer, game.ViewOfMatch().Page().MapPicture().get(), &view, nullptr);
     if (c.targeted) client::DrawTargetMarker(renderer, &match.OtherPlayer(), camera);
     const auto sprite = [&](const std::string& path) { return client::LoadSprite(renderer, path); };
     client::DrawPlayer(renderer, match.OtherPlayer(), sprite("data/player2.png").get(), camera);
     client::DrawPlayer(renderer, match.LocalPlayer(), sprite("data/player1.png").get(), camera);
-    game.ViewOfMatch().Code().Draw(renderer, camera);
+    game.ViewOfMatch().Page().Code().Draw(renderer, camera);
     const std::vector<std::uint8_t> layered = Pixels();
 
     game.render();
     const std::vector<std::uint8_t> composed = Pixels();
-    ASSERT_TRUE(game.ViewOfMatch().Composition().Composed()) << "the frame was drawn in whole layers";
+    ASSERT_TRUE(game.ViewOfMatch().Page().Composition().Composed()) << "the frame was drawn in whole layers";
 
     ASSERT_EQ(composed.size(), layered.size());
     std::size_t differing = 0;

@@ -243,8 +243,8 @@ TEST_F(MatchDrawing, LayersCoverOneAnotherInOrder) {
     // Code lines of solid colour: line 6 drawn at y 368 across the local
     // player, line 10 at y 624 down into the insert-mode bar.
     ASSERT_EQ(client::CodeText::YOffset(camera), 16);
-    game.ViewOfMatch().Code().ReplaceLine(6, SolidTexture(game.Renderer(), 1280, 8, Cyan));
-    game.ViewOfMatch().Code().ReplaceLine(10, SolidTexture(game.Renderer(), 1280, 64, Cyan));
+    game.ViewOfMatch().Page().Code().ReplaceLine(6, SolidTexture(game.Renderer(), 1280, 8, Cyan));
+    game.ViewOfMatch().Page().Code().ReplaceLine(10, SolidTexture(game.Renderer(), 1280, 64, Cyan));
     for (const SDL_Keycode key : {SDLK_F1, SDLK_n, SDLK_i}) Press(key);
     ASSERT_TRUE(Core().ShowTheCode());
     ASSERT_TRUE(Core().OpponentTargeted());

@@ -102,7 +102,7 @@ private:
     void run(const NormalCommand& command, std::string_view typed = {});
     // Each says whether its teleport started.
     bool step(const NormalCommand& command);
-    bool motionTo(const Position& to);
+    bool motionTo(const NormalCommand& command);
     void handleLocalPlayerDie();
     void kill();
     void showEnd(MatchOutcome outcome);

@@ -63,16 +63,12 @@ void Match::handleTextInput(const std::string_view text) {
 void Match::run(const NormalCommand& command, const std::string_view typed) {
     bool started = false;
     if (command.What == NormalCommand::Step) started = step(command);
-    if (command.What == NormalCommand::Motion) started = motionTo(command.To);
+    if (command.What == NormalCommand::Motion) started = motionTo(command);
     trips.Command(command, started ? std::optional(localPlayer.TeleportPosition) : std::nullopt, typed);
 }
 
-// A held step key steps once: its latch stays set until the key is released.
 bool Match::step(const NormalCommand& command) {
-    bool& latch = localPlayer.Direction.*command.Latch;
-    if (localPlayer.teleporting || latch) return false;
-    latch = true;
-    if (!localPlayer.StartTeleport(command.To.X, command.To.Y)) return false;
+    if (!StartMove(localPlayer, command)) return false;
     Send(client, command.Command);
     setTarget(nullptr);
     return true;
@@ -80,8 +76,8 @@ bool Match::step(const NormalCommand& command) {
 
 // A motion drops the target and announces where the player is bound, whether
 // or not its teleport could start.
-bool Match::motionTo(const Position& to) {
-    const bool started = localPlayer.StartTeleport(to.X, to.Y);
+bool Match::motionTo(const NormalCommand& command) {
+    const bool started = StartMove(localPlayer, command);
     setTarget(nullptr);
     const Position bound = localPlayer.TeleportPosition;
     Send(client, protocol::MsgTeleport, protocol::MessagePlayerTeleport{bound.X, bound.Y});
@@ -89,18 +85,7 @@ bool Match::motionTo(const Position& to) {
 }
 
 void Match::handleKeyUp(const KeyPress& key) {
-    PlayerDirection& held = localPlayer.Direction;
-    switch (key.sym) {
-    case SDLK_h:
-    case SDLK_LEFT: held.Left = false; return;
-    case SDLK_j:
-    case SDLK_DOWN: held.Down = false; return;
-    case SDLK_k:
-    case SDLK_UP: held.Up = false; return;
-    case SDLK_l:
-    case SDLK_RIGHT: held.Right = false; return;
-    default: return;
-    }
+    if (bool PlayerDirection::*latch = StepLatch(key)) localPlayer.Direction.*latch = false;
 }
 
 }  // namespace client

@@ -224,6 +224,29 @@ NormalCommand NormalMode::nothingFound() {
     return {};
 }
 
+bool StartMove(Player& player, const NormalCommand& command) {
+    if (command.What == NormalCommand::Motion) return player.StartTeleport(command.To.X, command.To.Y);
+    if (command.What != NormalCommand::Step) return false;
+    bool& latch = player.Direction.*command.Latch;
+    if (player.teleporting || latch) return false;
+    latch = true;
+    return player.StartTeleport(command.To.X, command.To.Y);
+}
+
+bool PlayerDirection::*StepLatch(const KeyPress& key) {
+    switch (key.sym) {
+    case SDLK_h:
+    case SDLK_LEFT: return &PlayerDirection::Left;
+    case SDLK_j:
+    case SDLK_DOWN: return &PlayerDirection::Down;
+    case SDLK_k:
+    case SDLK_UP: return &PlayerDirection::Up;
+    case SDLK_l:
+    case SDLK_RIGHT: return &PlayerDirection::Right;
+    default: return nullptr;
+    }
+}
+
 const std::vector<MotionKeys>& NormalModeMotions() {
     using A = MotionArgument;
     static const std::vector<MotionKeys> motions{

@@ -74,6 +74,13 @@ Keystroke Typed(char c);
 std::string KeyText(const KeyPress& key);
 std::string KeyText(const Keystroke& key);
 
+// Starts the teleport that a step or a motion asks for: a step only while no
+// teleport runs and its key has been let go since its last step (a held key
+// steps once). Says whether the teleport started.
+bool StartMove(Player& player, const NormalCommand& command);
+// The latch of a step key, for its release; none for any other key.
+bool PlayerDirection::*StepLatch(const KeyPress& key);
+
 class NormalMode {
 public:
     // Reads one key down pressed while the player stands at `at` and the

@@ -30,10 +30,7 @@ void MatchView::createCueTexts(SDL_Renderer* renderer, const Fonts& fonts) {
 
 void MatchView::Prepare(SDL_Renderer* renderer, const Fonts& fonts, const Match& match,
                         const std::uint64_t matchNumber) {
-    if (!mapTexture) {
-        // A missing picture leaves the map black; the load is tried again.
-        mapTexture = Adopt(IMG_LoadTexture(renderer, std::string(MapPicturePath).c_str()));
-    }
+    page.Prepare(renderer, fonts.menuItemFont.get(), match.Code());
     if (matchNumber != preparedMatch) {
         preparedMatch = matchNumber;
         const protocol::MessageGameStart& start = match.StartMessage();
@@ -44,19 +41,8 @@ void MatchView::Prepare(SDL_Renderer* renderer, const Fonts& fonts, const Match&
         otherSprite = load(start.EnemyTexture);
         insertBar.Restart();
     }
-    if (renderedCode != &match.Code()) {
-        codeText = CodeText(renderer, fonts.menuItemFont.get(), match.Code());
-        renderedCode = &match.Code();
-    }
     insertBar.Prepare(renderer, fonts.insertModeFont.get(), match.Attack());
-
-    const NormalMode& keys = match.Keys();
-    if (keys.Count() != pendingCount || keys.PendingG() != pendingG) {
-        pendingCount = keys.Count();
-        pendingG = keys.PendingG();
-        const std::string pending = pendingCount + (pendingG ? "g" : "");
-        pendingTexture = pending.empty() ? Texture{} : RenderText(renderer, fonts.reportFont.get(), pending, White).Text;
-    }
+    pendingKeys.Prepare(renderer, fonts.reportFont.get(), match.Keys());
     if (match.ShowEndScreen() && reportFor != matchNumber) {
         reportFor = matchNumber;
         reportLines.clear();
@@ -97,37 +83,25 @@ void MatchView::Draw(SDL_Renderer* renderer, const Match& match) {
     const Target* target = match.Attack().CurrentTarget();
     const bool targetMarked = target != nullptr && target->IsAlive();
 
-    // With the code shown, the map and the text come as one picture, and only
-    // what lies between them is drawn in layers.
+    // What lies between the map and the code text.
     Spots spots;
-    bool codeOverMap = false;
-    if (mapTexture && match.ShowTheCode()) {
+    if (match.ShowTheCode()) {
         if (targetMarked) {
             const ScreenPoint at = target->ScreenPosition(camera);
             spots.Add(Rect{at.X, at.Y, CellSize, CellSize});
         }
         spots.Add(otherPlayer.DrawnArea(camera));
         spots.Add(localPlayer.DrawnArea(camera));
-        codeOverMap = mapWithCode.DrawUnder(renderer, mapTexture.get(), codeText, camera, spots);
     }
-    if (mapTexture && !codeOverMap) {
-        const SDL_Rect source{camera.X, camera.Y, camera.W, camera.H};
-        const SDL_Rect canvas{0, 0, CanvasWidth, CanvasHeight};
-        SDL_RenderCopy(renderer, mapTexture.get(), &source, &canvas);
-    }
+    page.Under(renderer, camera, match.ShowTheCode(), spots);
     DrawTargetMarker(renderer, target, camera);
     DrawPlayer(renderer, otherPlayer, otherSprite.get(), camera);
     DrawPlayer(renderer, localPlayer, localSprite.get(), camera);
-    if (codeOverMap) {
-        MapWithCode::DrawOver(renderer, codeText, camera, spots);
-    } else if (match.ShowTheCode()) {
-        codeText.Draw(renderer, camera);
-    }
+    page.Over(renderer, camera, match.ShowTheCode(), spots);
     if (match.Mode() == GameModeInsert) {
         insertBar.Draw(renderer);
     } else if (!match.ShowEndScreen()) {
-        // The pending count and g at the bottom right, as the editor echoes them.
-        Copy(renderer, pendingTexture, CanvasWidth - pendingTexture.Width - 8, CanvasHeight - pendingTexture.Height - 4);
+        pendingKeys.Draw(renderer);
     }
     if (match.ShowEndScreen()) {
         const Texture& endText = match.LocalPlayerWon() ? winMsgTexture : loseMsgTexture;

@@ -11,17 +11,15 @@
 #include <vector>
 
 #include "client/core/match.hpp"
-#include "client/view/code_text.hpp"
 #include "client/view/fonts.hpp"
 #include "client/view/insert_bar.hpp"
-#include "client/view/map_with_code.hpp"
+#include "client/view/page_view.hpp"
+#include "client/view/pending_keys_view.hpp"
 #include "client/view/texture.hpp"
 
 struct SDL_Renderer;
 
 namespace client {
-
-inline constexpr std::string_view MapPicturePath = "data/map.png";
 
 // A player's picture: only a regular file under data/ is opened, whatever the
 // start record names; anything else aborts the client.
@@ -51,31 +49,21 @@ public:
 
     // Where the players' pictures come from; LoadSprite by default.
     void UseSpriteLoader(SpriteLoader loader) { loadSprite = std::move(loader); }
-    // The map picture in place of data/map.png.
-    void UseMapPicture(Texture picture) { mapTexture = std::move(picture); }
-
-    const Texture& MapPicture() const { return mapTexture; }
-    const MapWithCode& Composition() const { return mapWithCode; }
-    CodeText& Code() { return codeText; }
+    // The page: the map picture and the code text.
+    PageView& Page() { return page; }
 
 private:
     void drawReport(SDL_Renderer* renderer, const Texture& endText) const;
 
     SpriteLoader loadSprite;
-    Texture mapTexture;
+    PageView page;
     Texture localSprite;
     Texture otherSprite;
     std::uint64_t preparedMatch = 0;
-    const TheCode* renderedCode = nullptr;
-    CodeText codeText;
-    MapWithCode mapWithCode;
     InsertBar insertBar;
+    PendingKeysView pendingKeys;
     Texture winMsgTexture;
     Texture loseMsgTexture;
-    // The pending count and g as last rendered.
-    Texture pendingTexture;
-    std::string pendingCount;
-    bool pendingG = false;
     // The report of the match `reportFor`, a texture a line.
     std::vector<Texture> reportLines;
     std::uint64_t reportFor = 0;

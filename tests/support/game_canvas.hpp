@@ -114,7 +114,7 @@ protected:
                     client::Texture otherSprite = {}) {
         const protocol::Record start = protocol::MessageGameStart{1, "data/player1.png", local.X, local.Y,
                                                                   2, "data/player2.png", other.X, other.Y};
-        game.ViewOfMatch().UseMapPicture(SolidTexture(game.Renderer(), client::MapSize, client::MapSize, MapGrey));
+        game.ViewOfMatch().Page().UseMapPicture(SolidTexture(game.Renderer(), client::MapSize, client::MapSize, MapGrey));
         game.ViewOfMatch().UseSpriteLoader([=](const std::string& path) {
             return path == "data/player1.png" ? localSprite : otherSprite;
         });
