@@ -123,7 +123,7 @@ void Bot::think() {
             // A hard player waits where the opponent comes back to life.
             const Goal comeback{{match.StartMessage().EnemyPosX, match.StartMessage().EnemyPosY}, "the opponent's start"};
             if (settings.Difficulty == Level::Hard && !client::InView(match.View(), comeback.At)) {
-                start(ChooseMove(match, comeback, settings.Difficulty, rowMemory, *session.CodePar(), random));
+                start(ChooseMove(match, comeback, settings.Difficulty, rowMemory, session.CodePar(), random));
             } else {
                 nextThinkAt = now + Draw(pace.KeyGap, random);
             }
@@ -140,7 +140,7 @@ void Bot::think() {
     }
     // A move drops the target, and with it words that cannot be typed.
     wordsUntypeable = false;
-    start(ChooseMove(match, Goal{opponent.Position, "the opponent"}, settings.Difficulty, rowMemory, *session.CodePar(),
+    start(ChooseMove(match, Goal{opponent.Position, "the opponent"}, settings.Difficulty, rowMemory, session.CodePar(),
                      random));
 }
 

@@ -14,7 +14,7 @@ bool KeyLog::Add(const KeyPress& key) {
 
 void KeyLog::Typed(const std::string_view typed) {
     if (count == 0 || typed.empty()) return;
-    text.replace(lastAt, std::string::npos, typed);
+    text.replace(lastAt, std::string::npos, TypedText(typed));
 }
 
 void KeyLog::Clear() {

@@ -40,6 +40,11 @@ std::int64_t MatchReport::AccuracyPercent() const {
         std::lround(100.0 * static_cast<double>(CorrectKeys) / static_cast<double>(InsertKeys)));
 }
 
+std::string Clock(const double seconds) {
+    const auto whole = static_cast<std::int64_t>(std::max(seconds, 0.0));
+    return fmt::format("{}:{:02}", whole / 60, whole % 60);
+}
+
 std::string TripLine(const Trip& trip) {
     return fmt::format("trip: keys {} ({}), par {} ({})", trip.Keys, trip.KeyCount, trip.ParKeys, trip.Par);
 }
@@ -62,9 +67,8 @@ std::vector<std::string> SummaryLines(const MatchReport& report) {
     lines.push_back(fmt::format("Typing {} wpm, accuracy {}%, {} words, {} damage",
                                 std::lround(report.WordsPerMinute()), report.AccuracyPercent(), report.WordsCompleted,
                                 report.DamageDealt));
-    const auto length = static_cast<std::int64_t>(report.Seconds);
-    lines.push_back(fmt::format("{} kills, {} deaths, match length {}:{:02}", report.Kills, report.Deaths, length / 60,
-                                length % 60));
+    lines.push_back(fmt::format("{} kills, {} deaths, match length {}", report.Kills, report.Deaths,
+                                Clock(report.Seconds)));
     return lines;
 }
 

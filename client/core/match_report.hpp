@@ -66,6 +66,9 @@ struct MatchReport {
     std::vector<Trip> Costliest(std::size_t count = 3) const;
 };
 
+// A length of time as the screens and the log show it: "3:07".
+std::string Clock(double seconds);
+
 // A trip in the log: "trip: keys jjjjjlll (8), par 12G$ (4)".
 std::string TripLine(const Trip& trip);
 // A trip against its par: "you: jjjjjlll (8) · par: 12G$ (4)".

@@ -288,8 +288,13 @@ Keystroke Typed(const char c) {
     return {Plain(static_cast<SDL_Keycode>(static_cast<unsigned char>(c))), c};
 }
 
+std::string TypedText(const std::string_view text) {
+    return text == " " ? std::string("<Space>") : std::string(text);
+}
+
 std::string KeyText(const KeyPress& key) {
     switch (key.sym) {
+    case SDLK_ESCAPE: return "<Esc>";
     case SDLK_LEFT: return "h";
     case SDLK_DOWN: return "j";
     case SDLK_UP: return "k";
@@ -304,12 +309,12 @@ std::string KeyText(const KeyPress& key) {
         const char letter = static_cast<char>(key.sym);
         return std::string(1, Shifted(key) ? static_cast<char>(letter - 'a' + 'A') : letter);
     }
-    if (key.sym >= SDLK_SPACE && key.sym < SDLK_DELETE) return std::string(1, static_cast<char>(key.sym));
+    if (key.sym >= SDLK_SPACE && key.sym < SDLK_DELETE) return TypedText(std::string(1, static_cast<char>(key.sym)));
     return "?";
 }
 
 std::string KeyText(const Keystroke& key) {
-    return key.Text != 0 ? std::string(1, key.Text) : KeyText(key.Key);
+    return key.Text != 0 ? TypedText(std::string_view(&key.Text, 1)) : KeyText(key.Key);
 }
 
 }  // namespace client

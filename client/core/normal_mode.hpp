@@ -72,6 +72,8 @@ Keystroke Typed(char c);
 // What a key types in a trip as the player sees it: "j", "G", "$", "5";
 // the arrow keys as the steps they are. A keystroke shows its text.
 std::string KeyText(const KeyPress& key);
+// Text as a trip shows it: a space as <Space>, so that it can be seen.
+std::string TypedText(std::string_view text);
 std::string KeyText(const Keystroke& key);
 
 // Starts the teleport that a step or a motion asks for: a step only while no

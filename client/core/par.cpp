@@ -50,6 +50,19 @@ std::string ParPath::Text() const {
     return text;
 }
 
+std::string ParPath::MotionsText() const {
+    std::string text;
+    std::size_t motion = 0;
+    for (std::size_t i = 0; i < Keys.size(); ++i) {
+        text += KeyText(Keys[i]);
+        if (motion < MotionEnds.size() && MotionEnds[motion] == i && i + 1 < Keys.size()) {
+            text += ' ';
+            ++motion;
+        }
+    }
+    return text;
+}
+
 Par::Par(const TheCode& code_) : code(code_), slots(4096) {}
 
 // Dijkstra with a bucket for each count of keys: every motion costs at least

@@ -34,6 +34,8 @@ struct ParPath {
     std::size_t Count() const { return Keys.size(); }
     // As typed: "12G$", "fa".
     std::string Text() const;
+    // The same, a space after each motion's keys: "12G $".
+    std::string MotionsText() const;
 };
 
 // A spot the search reached, and its par.

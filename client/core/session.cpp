@@ -110,15 +110,23 @@ void Session::handleUserEvent(const protocol::NetworkMessage code, const protoco
 // A new match starts afresh: new players, no kills, no end screen, no target,
 // count or typed text.
 void Session::startMatch(const protocol::MessageGameStart& start) {
-    if (!theCode) theCode = LoadTheCode();
-    if (!par) par = std::make_unique<Par>(*theCode);
     dropMatch();
-    match = std::make_unique<Match>(start, theCode, *par, words, client, showTheCode);
+    match = std::make_unique<Match>(start, CodeMap(), CodePar(), words, client, showTheCode);
     match->OnMatchEnd = [this](const MatchReport& report) {
         if (OnMatchEnd) OnMatchEnd(report);
     };
     state = GameStatePlaying;
     ++matchesStarted;
+}
+
+const std::shared_ptr<const TheCode>& Session::CodeMap() {
+    if (!theCode) theCode = LoadTheCode();
+    return theCode;
+}
+
+Par& Session::CodePar() {
+    if (!par) par = std::make_unique<Par>(*CodeMap());
+    return *par;
 }
 
 void Session::Update(const float deltaTime) {

@@ -47,10 +47,11 @@ public:
     // Grows by one with every match started, so a viewer can tell a new
     // match from the one before.
     std::uint64_t MatchesStarted() const { return matchesStarted; }
-    // The fewest-keys search over the code map of the matches, kept from
-    // match to match, since it learns the page as it goes; none before the
-    // first match.
-    Par* CodePar() { return par.get(); }
+    // The code map of the matches, read when first needed, and the
+    // fewest-keys search over it, kept from match to match since it learns
+    // the page as it goes.
+    const std::shared_ptr<const TheCode>& CodeMap();
+    Par& CodePar();
     // The link ended while waiting for a match or during one: the screen
     // says so until Escape leads back to the menu.
     bool ConnectionLost() const { return connectionLost; }

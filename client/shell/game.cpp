@@ -48,6 +48,24 @@ void Game::MainMenu() {
     run();
 }
 
+void Game::Practice() {
+    startDrill();
+    run();
+}
+
+void Game::startDrill() {
+    static const auto noHistory = std::make_shared<const HistoryProgress>();
+    const auto progress = history ? history->CurrentProgress() : noHistory;
+    const auto seed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::mt19937 random(seed);
+    drill = std::make_unique<Drill>(session.CodeMap(), session.CodePar(),
+                                    PlanRound(progress->Motions, DrillTargets, random), seed);
+    ++drillsStarted;
+    drill->OnRoundEnd = [this](const RoundReport& report) {
+        if (history) history->Save(report, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+    };
+}
+
 // The dial blocks the main thread: no frame is drawn until it is over.
 void Game::Connect(const std::string& address) {
     session.Connecting();
@@ -110,6 +128,7 @@ void Game::createTexts() {
 void Game::frame(const std::uint32_t deltaTicks) {
     handleInput();
     session.Update(static_cast<float>(deltaTicks));
+    if (drill) drill->Update(static_cast<float>(deltaTicks));
     render();
     SDL_RenderPresent(renderer);
 }
@@ -120,8 +139,20 @@ void Game::handleInput() {
         switch (event.type) {
         case SDL_QUIT: running = false; break;
         case SDL_KEYDOWN: handleKeyDown(KeyOf(event.key)); break;
-        case SDL_KEYUP: session.handleKeyUp(KeyOf(event.key)); break;
-        case SDL_TEXTINPUT: session.handleTextInput(event.text.text); break;
+        case SDL_KEYUP:
+            if (drill) {
+                drill->handleKeyUp(KeyOf(event.key));
+            } else {
+                session.handleKeyUp(KeyOf(event.key));
+            }
+            break;
+        case SDL_TEXTINPUT:
+            if (drill) {
+                drill->handleTextInput(event.text.text);
+            } else {
+                session.handleTextInput(event.text.text);
+            }
+            break;
         case SDL_USEREVENT: handleReceived(); break;
         default: break;
         }
@@ -135,7 +166,9 @@ void Game::handleReceived() {
 }
 
 void Game::handleKeyDown(const KeyPress& key) {
-    if (session.State() == GameStateMainMenu) {
+    if (drill) {
+        handleDrillKeyDown(key);
+    } else if (session.State() == GameStateMainMenu) {
         handleMenuKeyDown(key);
     } else {
         session.handleKeyDown(key);
@@ -146,9 +179,18 @@ void Game::handleMenuKeyDown(const KeyPress& key) {
     switch (menu.handleMenuKeyDown(key)) {
     case Menu::Choice::Quit: running = false; return;
     case Menu::Choice::Start: startFromConfig(); return;
-    case Menu::Choice::Drill: return;
+    case Menu::Choice::Drill: startDrill(); return;
     case Menu::Choice::None: return;
     }
+}
+
+// Escape leaves the round at any time, but for one that cancels a find.
+void Game::handleDrillKeyDown(const KeyPress& key) {
+    if (key.sym == SDLK_ESCAPE && !drill->Keys().FindPending()) {
+        drill.reset();
+        return;
+    }
+    drill->handleKeyDown(key);
 }
 
 // config.txt is read afresh on every Start.
@@ -161,6 +203,11 @@ void Game::startFromConfig() {
 void Game::render() {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
+    if (drill) {
+        drillView.Prepare(renderer, fonts, *drill, drillsStarted);
+        drillView.Draw(renderer, *drill);
+        return;
+    }
     switch (session.State()) {
     case GameStateMainMenu:
         screensView.Prepare(renderer, fonts.menuItemFont.get(), menu.SelectedMenuItem());
@@ -201,6 +248,8 @@ void Game::drawProgress() {
 }
 
 void Game::shutdown() {
+    drill.reset();
+    drillView = DrillView{};
     matchView = MatchView{};
     screensView = ScreensView{};
     progressView = ProgressView{};

@@ -14,12 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "client/core/drill.hpp"
 #include "client/core/key_press.hpp"
 #include "client/core/session.hpp"
 #include "client/history/history_keeper.hpp"
 #include "client/link/inbox.hpp"
 #include "client/shell/menu.hpp"
 #include "client/view/fonts.hpp"
+#include "client/view/drill_view.hpp"
 #include "client/view/match_view.hpp"
 #include "client/view/progress_view.hpp"
 #include "client/view/screens_view.hpp"
@@ -43,6 +45,8 @@ public:
 
     // The title menu, in a window.
     void MainMenu();
+    // A practice round, in a window; Escape leads to the menu.
+    void Practice();
     // Dials `address` and waits there for a match. From the command line,
     // before any window: on success the window opens, on failure the call
     // returns at once. From the menu's Start: the dial blocks the running
@@ -67,7 +71,14 @@ public:
     // Every SDL object goes, then SDL2_ttf and SDL2 shut down.
     void shutdown();
 
+    // Starts a practice round of twenty targets, their focus drawn from the
+    // history; Escape leaves it for the menu.
+    void startDrill();
+
     bool Running() const { return running; }
+    // The practice round being played, or none.
+    const Drill* CurrentDrill() const { return drill.get(); }
+    DrillView& ViewOfDrill() { return drillView; }
     Session& CurrentSession() { return session; }
     const Session& CurrentSession() const { return session; }
     const Menu& TitleMenu() const { return menu; }
@@ -82,6 +93,7 @@ private:
     void startFromConfig();
     void handleReceived();
     void drawProgress();
+    void handleDrillKeyDown(const KeyPress& key);
 
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -93,6 +105,9 @@ private:
     MatchView matchView;
     ScreensView screensView;
     ProgressView progressView;
+    std::unique_ptr<Drill> drill;
+    std::uint64_t drillsStarted = 0;
+    DrillView drillView;
     std::unique_ptr<HistoryKeeper> history;
     std::shared_ptr<const HistoryProgress> shownProgress;  // what the progress view was prepared with
 };

@@ -31,7 +31,9 @@ int main(int argc, char** argv) {
     // stops at exit.
     client::Game game;
     if (!history.empty()) game.KeepHistoryIn(history);
-    if (!options->Connect.empty()) {
+    if (options->Drill) {
+        game.Practice();
+    } else if (!options->Connect.empty()) {
         game.Connect(options->Connect);
     } else {
         game.MainMenu();

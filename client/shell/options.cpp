@@ -4,14 +4,27 @@
 
 namespace client {
 
+namespace {
+
+// A switch given alone is on; with a value, that value says.
+std::optional<bool> SwitchValue(const CommandLineOption& option) {
+    if (!option.Value) return true;
+    if (*option.Value == "true") return true;
+    if (*option.Value == "false") return false;
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments) {
-    const auto given = SplitOptions(arguments, [](const std::string_view name) { return name == "report"; });
+    const auto given = SplitOptions(arguments, [](const std::string_view name) { return name == "report" || name == "drill"; });
     if (!given) return std::nullopt;
     Options options;
     for (const CommandLineOption& option : *given) {
-        if (option.Name == "report") {
-            if (option.Value && *option.Value != "true" && *option.Value != "false") return std::nullopt;
-            options.Report = !option.Value || *option.Value == "true";
+        if (option.Name == "report" || option.Name == "drill") {
+            const std::optional<bool> on = SwitchValue(option);
+            if (!on) return std::nullopt;
+            (option.Name == "report" ? options.Report : options.Drill) = *on;
         } else if (option.Name == "connect") {
             options.Connect = *option.Value;
         } else if (option.Name == "history") {

@@ -13,12 +13,15 @@ struct Options {
     std::string Connect;  // empty: show the title menu
     std::string History;  // the history's file; empty: the default place
     bool Report = false;  // print the history and exit, without a window
+    bool Drill = false;   // start with a practice round
 };
 
 inline constexpr std::string_view Usage =
     "Usage of client:\n"
     "  -connect string\n"
     "    \tserver host to connect to (port 46337); empty shows the title menu\n"
+    "  -drill\n"
+    "    \tstart with a practice round: targets to reach with motions, no server\n"
     "  -history string\n"
     "    \tthe history's database file (default $XDG_DATA_HOME/vellastrine/history.db)\n"
     "  -report\n"

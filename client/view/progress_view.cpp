@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "client/core/pixels.hpp"
+#include "client/core/match_report.hpp"
 #include "client/view/colours.hpp"
 
 namespace client {
@@ -25,11 +26,6 @@ double SpeedScale(const std::vector<HistoryPoint>& recent) {
     double fastest = 0;
     for (const HistoryPoint& point : recent) fastest = std::max(fastest, point.WordsPerMinute);
     return std::max(10.0, std::ceil(fastest / 10) * 10);
-}
-
-std::string Clock(const double seconds) {
-    const auto whole = static_cast<long>(seconds);
-    return std::to_string(whole / 60) + ":" + (whole % 60 < 10 ? "0" : "") + std::to_string(whole % 60);
 }
 
 std::vector<std::string> BestsOf(const PersonalBests& bests) {
