@@ -94,7 +94,7 @@ TEST(MatchReport, KnownKeysAndWordsGiveKnownFigures) {
                             "report: Motion efficiency 75%, 1 of 2 trips at par",
                             "report: Costly trip: you: jjj (3) \u00b7 par: 9G (2)",
                             "report: Typing 3 wpm, accuracy 75%, 2 words, " + std::to_string(dealt) + " damage",
-                            "report: 10 kills, 1 deaths, match length 0:" + std::to_string(length)));
+                            "report: 10 kills, 1 death, match length 0:" + std::to_string(length)));
 }
 
 TEST(MatchReport, WhereATripBeginsAndEnds) {

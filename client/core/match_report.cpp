@@ -45,6 +45,15 @@ std::string Clock(const double seconds) {
     return fmt::format("{}:{:02}", whole / 60, whole % 60);
 }
 
+namespace {
+
+// "1 word", "2 words".
+std::string Counted(const std::int64_t count, const std::string_view thing) {
+    return fmt::format("{} {}{}", count, thing, count == 1 ? "" : "s");
+}
+
+}  // namespace
+
 std::string TripLine(const Trip& trip) {
     return fmt::format("trip: keys {} ({}), par {} ({})", trip.Keys, trip.KeyCount, trip.ParKeys, trip.Par);
 }
@@ -64,11 +73,11 @@ std::vector<std::string> SummaryLines(const MatchReport& report) {
         over = true;
     }
     if (!over && !report.Trips.empty()) lines.emplace_back("Every trip at par");
-    lines.push_back(fmt::format("Typing {} wpm, accuracy {}%, {} words, {} damage",
-                                std::lround(report.WordsPerMinute()), report.AccuracyPercent(), report.WordsCompleted,
+    lines.push_back(fmt::format("Typing {} wpm, accuracy {}%, {}, {} damage", std::lround(report.WordsPerMinute()),
+                                report.AccuracyPercent(), Counted(report.WordsCompleted, "word"),
                                 report.DamageDealt));
-    lines.push_back(fmt::format("{} kills, {} deaths, match length {}", report.Kills, report.Deaths,
-                                Clock(report.Seconds)));
+    lines.push_back(fmt::format("{}, {}, match length {}", Counted(report.Kills, "kill"),
+                                Counted(report.Deaths, "death"), Clock(report.Seconds)));
     return lines;
 }
 
