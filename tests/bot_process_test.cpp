@@ -11,6 +11,7 @@
 #include <optional>
 #include <regex>
 
+#include "support/bot_program.hpp"
 #include "support/child_process.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/server_program.hpp"
@@ -48,12 +49,8 @@ protected:
 
     // A bot program playing from the source tree, where data/ is.
     std::unique_ptr<ChildProcess> StartBot(const std::string& name, std::vector<std::string> arguments) {
-        testing_support::ProgramOptions options;
-        options.Argv = {BOT_BINARY, "-connect", "127.0.0.1", "-level", "hard", "-wpm", "1000"};
-        options.Argv.insert(options.Argv.end(), arguments.begin(), arguments.end());
-        options.WorkingDirectory = SOURCE_DIR;
-        options.ErrorLog = logs / (name + ".log");
-        return std::make_unique<ChildProcess>(options);
+        arguments.insert(arguments.begin(), {"-level", "hard", "-wpm", "1000"});
+        return std::make_unique<ChildProcess>(testing_support::BotProgram(logs / (name + ".log"), arguments));
     }
 
     // The logs stay behind when a test fails.

@@ -11,6 +11,7 @@
 #include <optional>
 #include <regex>
 
+#include "support/bot_program.hpp"
 #include "support/child_process.hpp"
 #include "support/client_program.hpp"
 #include "support/match_screen.hpp"
@@ -59,16 +60,11 @@ TEST(ClientAgainstBot, TheBotComesAttacksAndIsHitAndLeavesWhenThePersonDoes) {
     // The person's screen comes to show what `check` looks for; the last
     // screenshot stays in the scratch directory as `name`.png.
     const auto Shows = [&](const std::string& name, const std::function<bool(const Screenshot&)>& check) {
-        const auto png = scratch.Path() / (name + ".png");
-        return testing_support::WaitForScreen(display, client->Pid(), png, check);
+        return testing_support::ScreenShows(display, client->Pid(), scratch.Path(), name, check);
     };
 
     // A hard bot that types slowly: it closes in at once and takes long to kill.
-    testing_support::ProgramOptions botOptions;
-    botOptions.Argv = {BOT_BINARY, "-connect", "127.0.0.1", "-level", "hard", "-wpm", "20"};
-    botOptions.WorkingDirectory = SOURCE_DIR;
-    botOptions.ErrorLog = scratch.Path() / "bot.log";
-    ChildProcess bot(botOptions);
+    ChildProcess bot(testing_support::BotProgram(scratch.Path() / "bot.log", {"-level", "hard", "-wpm", "20"}));
     ASSERT_TRUE(bot.Started());
     ASSERT_TRUE(client->WaitFor("Event: Start game")) << client->Log();
 

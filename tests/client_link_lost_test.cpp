@@ -62,9 +62,7 @@ protected:
 
     ::testing::AssertionResult Shows(const std::string& name,
                                      const std::function<bool(const Screenshot&)>& check) const {
-        const auto png = scratch.Path() / (name + ".png");
-        if (testing_support::WaitForScreen(display, client->Pid(), png, check)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "the screen never showed the " << name << "; see " << png;
+        return testing_support::ScreenShows(display, client->Pid(), scratch.Path(), name, check);
     }
 
     std::function<bool(const Screenshot&)> Centred(const int points, const std::string& text) const {
@@ -113,7 +111,9 @@ TEST_F(ClientLinkLostTest, AStandInServerClosingAtEachPoint) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // The first dial comes from -connect; the later ones from Start.
-        if (!first) ASSERT_TRUE(Press({"Return"}));
+        if (!first) {
+            ASSERT_TRUE(Press({"Return"}));
+        }
         first = false;
         ASSERT_TRUE(server.Accept(20s)) << "the client did not dial\n" << client->Log();
         const std::size_t starts = client->Count("Event: Start game");
@@ -121,7 +121,9 @@ TEST_F(ClientLinkLostTest, AStandInServerClosingAtEachPoint) {
             ASSERT_TRUE(server.Send(StartMessage()));
             ASSERT_TRUE(client->WaitFor("Event: Start game", starts + 1)) << client->Log();
             for (const std::string& key : c.keys) ASSERT_TRUE(Press({key}));
-            if (!c.keys.empty()) ASSERT_TRUE(client->WaitFor("targeted other player")) << client->Log();
+            if (!c.keys.empty()) {
+                ASSERT_TRUE(client->WaitFor("targeted other player")) << client->Log();
+            }
         } else {
             ASSERT_TRUE(Shows(std::string(c.name) + "_waiting",
                               Centred(38, "Connecting, waiting for other player or problem occurred...")));

@@ -198,7 +198,8 @@ TEST(LinkSends, CommandsAndRecordsWithTheirDefinitions) {
     EXPECT_IN_FRESH_PROCESS({
         FakeServer server;
         testing_support::Require(server.error.empty(), server.error);
-        const client::LinkPtr link = client::Dial("127.0.0.2", {[](std::uint64_t, NetworkMessage, const Record*) {}});
+        const client::LinkPtr link =
+            client::Dial("127.0.0.2", {.OnCommand = [](std::uint64_t, NetworkMessage, const Record*) {}});
         testing_support::Require(link != nullptr && server.Accept(), "the link did not connect");
         link->Send(protocol::MsgMoveRight);
         link->Send(protocol::MsgDamage, Record{MessagePlayerDamage{15}});
@@ -234,7 +235,7 @@ TEST_F(Link, ServerClosingEndsTheLinkSilently) {
 }
 
 TEST_F(Link, DialWithNoListenerGivesNoLink) {
-    EXPECT_EQ(client::Dial("127.0.0.3", {commands.Handler()}), nullptr);
+    EXPECT_EQ(client::Dial("127.0.0.3", {.OnCommand = commands.Handler()}), nullptr);
 }
 
 // The whole way in: the link leaves each command in the game's inbox and

@@ -87,9 +87,7 @@ protected:
     // The client's window comes to show what `check` looks for; the last
     // screenshot stays in the scratch directory as `name`.png.
     ::testing::AssertionResult Shows(const std::string& name, const ScreenCheck& check) const {
-        const auto png = scratch.Path() / (name + ".png");
-        if (testing_support::WaitForScreen(display, client->Pid(), png, check)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "the screen never showed the " << name << "; see " << png;
+        return testing_support::ScreenShows(display, client->Pid(), scratch.Path(), name, check);
     }
 
     RenderedText Text(const int points, const std::string& text) const {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/bot_program.hpp"
 #include "support/child_process.hpp"
 #include "support/client_program.hpp"
 #include "support/game_port.hpp"
@@ -53,9 +54,7 @@ protected:
     }
 
     ::testing::AssertionResult Shows(const std::string& name, const std::function<bool(const Screenshot&)>& check) {
-        const auto png = scratch.Path() / (name + ".png");
-        if (testing_support::WaitForScreen(display, client->Pid(), png, check)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "the screen never showed the " << name << "; see " << png;
+        return testing_support::ScreenShows(display, client->Pid(), scratch.Path(), name, check);
     }
 
     RenderedText Text(const int points, const std::string& text) const {
@@ -77,11 +76,7 @@ TEST_F(ClientProgressTest, ADuelAgainstTheBotIsReportedKeptAndCharted) {
     ASSERT_TRUE(display.WaitForWindow(client->Pid())) << "no window\n" << client->Log();
 
     // A bot that plays a few seconds and leaves: the person wins the match.
-    testing_support::ProgramOptions botOptions;
-    botOptions.Argv = {BOT_BINARY, "-connect", "127.0.0.1", "-level", "easy", "-seconds", "8"};
-    botOptions.WorkingDirectory = SOURCE_DIR;
-    botOptions.ErrorLog = scratch.Path() / "bot.log";
-    ChildProcess bot(botOptions);
+    ChildProcess bot(testing_support::BotProgram(scratch.Path() / "bot.log", {"-level", "easy", "-seconds", "8"}));
     ASSERT_TRUE(bot.Started());
     ASSERT_TRUE(client->WaitFor("Event: Start game")) << client->Log();
 

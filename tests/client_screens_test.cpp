@@ -141,18 +141,18 @@ TEST_F(Screens, MenuChoosesOnlyWithReturn) {
 TEST_F(Screens, EscapeLeavesConnectingAndWaitingForTheMenuAndClosesTheLink) {
     for (const client::GameState state : {client::GameStateConnecting, client::GameStateWaiting}) {
         SCOPED_TRACE(state);
-        RecordingLink link;
-        game.CurrentSession().Connected(link.Make());
+        RecordingLink dialled;
+        game.CurrentSession().Connected(dialled.Make());
         if (state == client::GameStateConnecting) game.CurrentSession().Connecting();
         for (const SDL_Keycode ignored : {SDLK_RETURN, SDLK_DOWN, SDLK_i, SDLK_F12}) Press(ignored);
         EXPECT_EQ(game.CurrentSession().State(), state);
-        EXPECT_EQ(link.closes, 0);
+        EXPECT_EQ(dialled.closes, 0);
 
         Press(SDLK_ESCAPE);
         EXPECT_EQ(game.CurrentSession().State(), client::GameStateMainMenu);
         EXPECT_EQ(game.CurrentSession().Link(), nullptr);
-        EXPECT_EQ(link.closes, 1);
-        EXPECT_TRUE(link.sent.empty());
+        EXPECT_EQ(dialled.closes, 1);
+        EXPECT_TRUE(dialled.sent.empty());
     }
 }
 

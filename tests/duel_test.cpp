@@ -93,9 +93,7 @@ protected:
     // screenshot stays in the scratch directory as `name`.png.
     ::testing::AssertionResult Shows(const ChildProcess& client, const std::string& name,
                                      const std::function<bool(const Screenshot&)>& check) const {
-        const auto png = scratch.Path() / (name + ".png");
-        if (testing_support::WaitForScreen(display, client.Pid(), png, check)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "the screen never showed " << name << "; see " << png;
+        return testing_support::ScreenShows(display, client.Pid(), scratch.Path(), name, check);
     }
 
     // The end text centred over the match.

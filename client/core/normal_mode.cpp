@@ -117,7 +117,7 @@ NormalCommand NormalMode::handleNavigationCommands(const KeyPress& key, const Po
             if (!gKeyPressed) {
                 gKeyPressed = true;
                 nKeyPressed.clear();
-                return {NormalCommand::Pending};
+                return NormalCommand{.What = NormalCommand::Pending};
             }
             return motion(Motion::FirstLine, {x, FirstRowY});
         }
@@ -181,7 +181,7 @@ NormalCommand NormalMode::Type(const Keystroke& key, const Position& at, const C
 NormalCommand NormalMode::startFind(const Motion which) {
     pendingFind = which;
     gKeyPressed = false;
-    return {NormalCommand::Pending};
+    return NormalCommand{.What = NormalCommand::Pending};
 }
 
 // Repeated with ; or ,, a till does not stick in front of the character it
@@ -205,7 +205,7 @@ NormalCommand NormalMode::paragraph(const Motion which, const int direction, con
 NormalCommand NormalMode::appendDigit(const char digit) {
     nKeyPressed.push_back(digit);
     gKeyPressed = false;
-    return {NormalCommand::Pending};
+    return NormalCommand{.What = NormalCommand::Pending};
 }
 
 // Every motion clears the pending count and g, whether or not its teleport

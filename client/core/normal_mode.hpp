@@ -40,7 +40,7 @@ struct NormalCommand {
     };
     Kind What = None;
     client::Motion Which = client::Motion::None;  // Step and Motion: which one
-    Position To;                             // Step and Motion
+    Position To{};                           // Step and Motion
     protocol::NetworkMessage Command = 0;    // Step: MsgMoveLeft and its kin
     bool PlayerDirection::*Latch = nullptr;  // Step: the latch of its key
 };

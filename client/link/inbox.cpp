@@ -11,7 +11,7 @@ void Inbox::Push(const std::uint64_t serial, const protocol::NetworkMessage code
 }
 
 void Inbox::PushEnd(const std::uint64_t serial) {
-    push(ReceivedCommand{serial, true}, true);
+    push(ReceivedCommand{.Serial = serial, .Ended = true}, true);
 }
 
 void Inbox::push(ReceivedCommand command, const bool always) {

@@ -23,7 +23,7 @@ struct ReceivedCommand {
     std::uint64_t Serial = 0;  // of the link that received it
     bool Ended = false;        // the link's stream ended: no command
     protocol::NetworkMessage Code = 0;
-    std::optional<protocol::Record> Record;
+    std::optional<protocol::Record> Record{};
 };
 
 class Inbox {

@@ -46,8 +46,8 @@ using LinkPtr = std::shared_ptr<const Link>;
 using CommandHandler = std::function<void(std::uint64_t serial, protocol::NetworkMessage, const protocol::Record*)>;
 using EndHandler = std::function<void(std::uint64_t serial)>;
 struct LinkHandlers {
-    CommandHandler OnCommand;
-    EndHandler OnEnd;
+    CommandHandler OnCommand{};
+    EndHandler OnEnd{};
 };
 
 // Sending on a link that may be none.

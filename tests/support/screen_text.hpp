@@ -5,6 +5,8 @@
 // expected to show comes from rendering it with the game's font at the same
 // size: its texture's size and the box of its bright pixels inside it.
 
+#include <gtest/gtest.h>
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
@@ -185,6 +187,16 @@ inline bool WaitForScreen(const XDisplay& display, const pid_t pid, const std::f
             return shot && shows(*shot);
         },
         timeout, std::chrono::milliseconds(50));
+}
+
+// WaitForScreen as an assertion: the last screenshot stays in `directory` as
+// `name`.png, and a failure says where.
+inline ::testing::AssertionResult ScreenShows(const XDisplay& display, const pid_t pid,
+                                              const std::filesystem::path& directory, const std::string& name,
+                                              const std::function<bool(const Screenshot&)>& shows) {
+    const auto png = directory / (name + ".png");
+    if (WaitForScreen(display, pid, png, shows)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the screen never showed " << name << "; see " << png;
 }
 
 }  // namespace testing_support
