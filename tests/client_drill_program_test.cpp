@@ -28,7 +28,8 @@ using testing_support::Screenshot;
 using testing_support::XDisplay;
 
 // A teleport and its two flashes take some 1.3 s; a motion pressed before
-// it lands would be refused.
+// it lands would be refused. A sanitized client draws slower frames, so the
+// wait is stretched as every other.
 constexpr auto Landing = 1600ms;
 
 // The X key name that types `c`; xdotool adds Shift where the key needs it.
@@ -86,7 +87,7 @@ protected:
             if (detour && n == 1) {
                 for (const char* step : {"j", "k"}) {
                     Press({step});
-                    std::this_thread::sleep_for(Landing);
+                    std::this_thread::sleep_for(testing_support::Patience(Landing));
                 }
             }
             const std::vector<std::string> motions = ParOf(n);
@@ -99,7 +100,7 @@ protected:
                     rest.remove_prefix(space ? std::string_view("<Space>").size() : 1);
                 }
                 Press(keys);
-                if (m + 1 < motions.size()) std::this_thread::sleep_for(Landing);
+                if (m + 1 < motions.size()) std::this_thread::sleep_for(testing_support::Patience(Landing));
             }
             const std::string next = n < 20 ? TargetLine(n + 1) : "drill: Round over";
             ASSERT_TRUE(testing_support::Eventually([&] { return Logged(next) > played; }, 10s, 50ms))
