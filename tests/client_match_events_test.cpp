@@ -108,9 +108,9 @@ TEST(OpponentMoves, StartTheCopysTeleportAndAlwaysDropTheTarget) {
          std::nullopt},
         {"step off the map", [](ClientMatch& m) { m.Opponent().Position = {1248, 672}; },
          {protocol::MsgMoveRight, {}}, std::nullopt},
-        {"step while the copy still teleports",
+        {"step while the copy still teleports waits its turn",
          [](ClientMatch& m) { m.Opponent().StartTeleport(1184, 608); }, {protocol::MsgMoveLeft, {}},
-         Position{1184, 608}},
+         Position{1120, 608}},
         {"step of a dead copy", [](ClientMatch& m) { m.Opponent().Die(); }, {protocol::MsgMoveLeft, {}},
          std::nullopt},
     };
@@ -128,7 +128,7 @@ TEST(OpponentMoves, StartTheCopysTeleportAndAlwaysDropTheTarget) {
         EXPECT_TRUE(match.sent.empty());
         EXPECT_EQ(match.Opponent().Position, before) << "a move is a teleport, never instant";
         EXPECT_EQ(match.Opponent().teleporting, c.to.has_value());
-        match.Frames(100, 16);
+        match.Frames(200, 16);
         EXPECT_EQ(match.Opponent().Position, c.to.value_or(before));
     }
 }
@@ -154,7 +154,7 @@ TEST(OpponentMoves, StepsAreIgnoredOutsideThePlayingState) {
 TEST(OpponentRespawn, PlacesTheCopyAtOnce) {
     ClientMatch match;
     match.Receive(protocol::MsgKilled);
-    match.Frames(10, 16);
+    match.Frames(70, 16);  // the opponent comes back a second after its death
     match.Receive(protocol::MsgRespawn, MessagePlayerRespawn{96, 1248});
     client::Player& copy = match.Opponent();
     EXPECT_EQ(copy.Position, (Position{96, 1248}));

@@ -24,7 +24,7 @@ void Match::Update(const float deltaTime) {
     }
     localPlayer.Update(deltaTime);
     camera = PlaceCamera(localPlayer.Position);
-    otherPlayer.Update(deltaTime);
+    opponent.Update(deltaTime);
     otherPlayer.PlaceFlash(camera);
     localPlayer.PlaceFlash(camera);
 }

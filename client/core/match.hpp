@@ -18,6 +18,7 @@
 #include "client/core/key_press.hpp"
 #include "client/core/match_report.hpp"
 #include "client/core/normal_mode.hpp"
+#include "client/core/opponent_copy.hpp"
 #include "client/core/pixels.hpp"
 #include "client/core/player.hpp"
 #include "client/core/thecode.hpp"
@@ -93,6 +94,8 @@ public:
     // The opponent, alive and inside the view: what `n` can target.
     bool OpponentInView() const;
     bool OpponentTargeted() const { return attack.CurrentTarget() == &otherPlayer; }
+    // The opponent's commands that wait for its copy to play them.
+    std::size_t OpponentWaiting() const { return opponent.Waiting(); }
 
     // The players as records, for whoever sets a scene up (the tests).
     Player& LocalPlayer() { return localPlayer; }
@@ -112,6 +115,7 @@ private:
     std::shared_ptr<const TheCode> theCode;
     Player localPlayer{true};
     Player otherPlayer{false};
+    OpponentCopy opponent{otherPlayer};  // what the opponent's commands do to its copy
     Camera camera;
     GameMode mode = GameModeNormal;
     bool showTheCode = false;

@@ -115,6 +115,14 @@ void Player::Respawn(const client::Position& at) {
     Position = at;
 }
 
+void Player::Settle() {
+    if (teleporting) Position = TeleportPosition;
+    teleporting = false;
+    teleportCooldown = 0;
+    teleportAlpha = 0;
+    drawTexture = alive;
+}
+
 void Player::updateTeleportRect(const Camera& camera) {
     teleportRect = nextTeleportRect(camera);
 }

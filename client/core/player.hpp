@@ -74,6 +74,10 @@ public:
     // itself; match events apply them to the opponent's copy.
     void Die();
     void Respawn(const client::Position& at);
+    // Ends every flash at once, for a copy placed without animation: a
+    // running teleport lands on its target, a death flash is spent, the
+    // cooldown is over, and the sprite shows while the player is alive.
+    void Settle();
 
     // Width of the health bar's coloured part, in pixels.
     std::int32_t HealthBarWidth() const;
