@@ -2,7 +2,7 @@
 // A slow, unsteady network between the clients and a server: listens on one
 // loopback address at the game's port, and for each connection it accepts
 // dials the server and copies the bytes both ways, holding each byte for a
-// time of its own (up to `most` ms) but never letting one pass another. One
+// time of its own (up to `longest` ms) but never letting one pass another. One
 // thread polls every socket. Its descriptors close on exec.
 //
 // Like the stand-in server it listens on 127.0.0.2:46337, which Linux
@@ -37,8 +37,8 @@ class JitterRelay {
 public:
     using Clock = std::chrono::steady_clock;
 
-    JitterRelay(const std::uint16_t serverPort, const std::chrono::milliseconds most, const char* address = "127.0.0.2")
-        : serverPort(serverPort), most(most) {
+    JitterRelay(const std::uint16_t server, const std::chrono::milliseconds longest, const char* address = "127.0.0.2")
+        : serverPort(server), delay(0, static_cast<int>(longest.count())) {
         listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         const int on = 1;
         ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -110,8 +110,8 @@ private:
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
         }
-        directions.push_back({client, server});
-        directions.push_back({server, client});
+        directions.push_back(Direction{client, server, {}, {}, false});
+        directions.push_back(Direction{server, client, {}, {}, false});
     }
 
     // Each byte read gets a delay of its own, but goes no sooner than the
@@ -151,9 +151,8 @@ private:
     }
 
     const std::uint16_t serverPort;
-    const std::chrono::milliseconds most;
     std::mt19937 random{33};
-    std::uniform_int_distribution<int> delay{0, static_cast<int>(most.count())};
+    std::uniform_int_distribution<int> delay;  // ms
     int listener = -1;
     std::deque<Direction> directions;  // a deque: its elements stay where they are
     std::atomic<bool> stop{false};
