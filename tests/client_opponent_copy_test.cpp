@@ -43,7 +43,7 @@ void PrintTo(const Stand& stand, std::ostream* out) {
 }
 
 Stand StandOf(const client::Player& player) {
-    return {player.Position, player.IsAlive()};
+    return {player.Position(), player.IsAlive()};
 }
 
 void Record(std::vector<Stand>& history, const client::Player& player) {
@@ -95,12 +95,12 @@ TEST(OpponentCopy, EndsWhereTheOpponentIsWhateverTheJitter) {
         float lastDue = 0;
         float now = 0;
         for (; now < 60000 && (key < OpponentKeys.size() || !inFlight.empty() || me.Core().OpponentWaiting() > 0 ||
-                               me.Opponent().teleporting);
+                               me.Opponent().teleporting());
              now += FrameTime) {
             const client::Player& player = opponent.Me();
             if (now >= nextPress) {
                 nextPress += KeyInterval;
-                const bool mayMove = !player.teleporting && player.teleportCooldown <= 0 && player.IsAlive();
+                const bool mayMove = !player.teleporting() && player.teleportCooldown() <= 0 && player.IsAlive();
                 if (key < OpponentKeys.size() && mayMove) {
                     const std::string& keys = OpponentKeys[key++];
                     if (keys == "F12") {
@@ -134,10 +134,10 @@ TEST(OpponentCopy, EndsWhereTheOpponentIsWhateverTheJitter) {
             }
         }
         EXPECT_EQ(key, OpponentKeys.size()) << "the opponent's keys ran out of time";
-        EXPECT_EQ(me.Opponent().Position, opponent.Me().Position);
+        EXPECT_EQ(me.Opponent().Position(), opponent.Me().Position());
         EXPECT_EQ(copy, original) << "the copy skipped or added a move";
         EXPECT_LE(mostBehind, 1u) << "more than one teleport behind";
-        EXPECT_TRUE(me.Opponent().drawTexture) << "the copy shows once it has caught up";
+        EXPECT_TRUE(me.Opponent().drawTexture()) << "the copy shows once it has caught up";
         // The opponent stepped at the pace measured with a real client.
         for (std::size_t i = 1; i < stepTimes.size(); ++i) {
             const float gap = stepTimes[i] - stepTimes[i - 1];
@@ -182,16 +182,16 @@ TEST(OpponentCopy, CommandsThatArriveTogetherPlayInTheirOrder) {
         for (const SentCommand& event : c.events) Deliver(match, event);
         int teleports = 0;
         bool wasTeleporting = false;
-        for (int frame = 0; frame < 1000 && (match.Core().OpponentWaiting() > 0 || match.Opponent().teleporting);
+        for (int frame = 0; frame < 1000 && (match.Core().OpponentWaiting() > 0 || match.Opponent().teleporting());
              ++frame) {
-            if (match.Opponent().teleporting && !wasTeleporting) ++teleports;
-            wasTeleporting = match.Opponent().teleporting;
+            if (match.Opponent().teleporting() && !wasTeleporting) ++teleports;
+            wasTeleporting = match.Opponent().teleporting();
             match.Frame(FrameTime);
         }
         match.Frames(100, FrameTime);
         EXPECT_EQ(StandOf(match.Opponent()), c.end);
         EXPECT_EQ(teleports, c.teleports);
-        EXPECT_EQ(match.Opponent().drawTexture, c.end.Alive) << "a living copy shows, a dead one does not";
+        EXPECT_EQ(match.Opponent().drawTexture(), c.end.Alive) << "a living copy shows, a dead one does not";
     }
 }
 
@@ -201,11 +201,11 @@ TEST(OpponentCopy, CatchesUpWithShorterFlashes) {
     ClientMatch match;
     for (int i = 0; i < 6; ++i) match.Receive(protocol::MsgMoveLeft);
     float caughtUp = 0;
-    while (caughtUp < 20000 && (match.Core().OpponentWaiting() > 0 || match.Opponent().teleporting)) {
+    while (caughtUp < 20000 && (match.Core().OpponentWaiting() > 0 || match.Opponent().teleporting())) {
         match.Frame(FrameTime);
         caughtUp += FrameTime;
     }
-    EXPECT_EQ(match.Opponent().Position, (Position{1184 - 6 * 64, 672}));
+    EXPECT_EQ(match.Opponent().Position(), (Position{1184 - 6 * 64, 672}));
     // One teleport lasts about 1.3 s: six in a row, 7.8 s.
     EXPECT_LT(caughtUp, 4000) << "the copy did not hurry";
     EXPECT_GT(caughtUp, 1200) << "the last one plays at the usual pace";
@@ -221,9 +221,9 @@ TEST(OpponentCopy, RespawnDuringTheDeathFlashShowsTheCopyAfterIt) {
     EXPECT_FALSE(match.Opponent().IsAlive()) << "the death flash plays first";
     match.Frames(60, FrameTime);
     EXPECT_TRUE(match.Opponent().IsAlive());
-    EXPECT_EQ(match.Opponent().Position, (Position{96, 1248}));
+    EXPECT_EQ(match.Opponent().Position(), (Position{96, 1248}));
     match.Frames(60, FrameTime);
-    EXPECT_TRUE(match.Opponent().drawTexture);
+    EXPECT_TRUE(match.Opponent().drawTexture());
 }
 
 // A hostile opponent floods steps: what waits stays within its bound, the
@@ -245,15 +245,15 @@ TEST(OpponentCopy, AFloodStaysBounded) {
     EXPECT_LT(testing_support::RequestedHeapBytes() - requestedBefore, 64U * 1024) << "the flood grew memory";
     EXPECT_LT(testing_support::HeapHeldSince(heldBefore), 4096U);
     EXPECT_EQ(log.Messages(), std::vector{std::string(client::FloodLine)});
-    EXPECT_EQ(match.Opponent().Position, (Position{1184, 608}));
-    EXPECT_FALSE(match.Opponent().teleporting);
+    EXPECT_EQ(match.Opponent().Position(), (Position{1184, 608}));
+    EXPECT_FALSE(match.Opponent().teleporting());
 
     // The flood is over with a frame that brings nothing: moves animate again.
     match.Frames(2, FrameTime);
     match.Receive(protocol::MsgMoveLeft);
-    EXPECT_TRUE(match.Opponent().teleporting);
+    EXPECT_TRUE(match.Opponent().teleporting());
     match.Frames(100, FrameTime);
-    EXPECT_EQ(match.Opponent().Position, (Position{1120, 608}));
+    EXPECT_EQ(match.Opponent().Position(), (Position{1120, 608}));
     EXPECT_EQ(log.Messages().size(), 1U);
 }
 

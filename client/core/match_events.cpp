@@ -65,8 +65,8 @@ void Match::handleUserEvent(const protocol::NetworkMessage code, const protocol:
 void Match::kill() {
     setTarget(nullptr);
     opponent.Receive({CopyCommand::Die, {}});
-    ++localPlayer.Kills;
-    if (localPlayer.Kills >= KillLimit) {
+    localPlayer.CountKill();
+    if (localPlayer.Kills() >= KillLimit) {
         Send(client, protocol::MsgGameEnd);
         showEnd(MatchOutcome::Won);
     }
@@ -88,7 +88,7 @@ void Match::showEnd(const MatchOutcome outcome) {
     report.CorrectKeys = attack.CorrectKeys();
     report.WordsCompleted = attack.WordsCompleted();
     report.DamageDealt = attack.DamageDealt();
-    report.Kills = static_cast<std::int64_t>(std::min<std::uint64_t>(localPlayer.Kills, INT64_MAX));
+    report.Kills = static_cast<std::int64_t>(std::min<std::uint64_t>(localPlayer.Kills(), INT64_MAX));
     report.Deaths = deaths;
     report.Seconds = seconds;
     report.Outcome = outcome;

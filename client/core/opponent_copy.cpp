@@ -9,7 +9,7 @@ namespace {
 // this, for a death flash still fading would hide the sprite of a copy that
 // is alive again.
 bool AtRest(const Player& player) {
-    return !player.teleporting && player.teleportAlpha <= 0;
+    return !player.teleporting() && player.teleportAlpha() <= 0;
 }
 
 }  // namespace
@@ -52,8 +52,8 @@ void OpponentCopy::Update(const float deltaTime) {
 bool OpponentCopy::canStart(const CopyCommand& command) const {
     switch (command.What) {
     case CopyCommand::Step:
-    case CopyCommand::Teleport: return !copy.teleporting && copy.teleportCooldown <= 0;
-    case CopyCommand::Die: return !copy.teleporting;
+    case CopyCommand::Teleport: return !copy.teleporting() && copy.teleportCooldown() <= 0;
+    case CopyCommand::Die: return !copy.teleporting();
     case CopyCommand::Respawn: return AtRest(copy);
     }
     return true;
@@ -68,7 +68,7 @@ bool OpponentCopy::repeatsWhereBound(const CopyCommand& command) const {
         const CopyCommand& last = waiting[(first + count - 1) % waiting.size()];
         return last.What == CopyCommand::Teleport && last.To == command.To;
     }
-    return copy.teleporting && copy.TeleportPosition == command.To;
+    return copy.teleporting() && copy.TeleportPosition() == command.To;
 }
 
 // A move the copy refuses (off the map, or while dead) is dropped, as the
@@ -76,7 +76,7 @@ bool OpponentCopy::repeatsWhereBound(const CopyCommand& command) const {
 void OpponentCopy::start(const CopyCommand& command) {
     switch (command.What) {
     case CopyCommand::Step:
-        copy.StartTeleport(copy.Position.X + command.To.X, copy.Position.Y + command.To.Y);
+        copy.StartTeleport(copy.Position().X + command.To.X, copy.Position().Y + command.To.Y);
         return;
     case CopyCommand::Teleport: copy.StartTeleport(command.To.X, command.To.Y); return;
     case CopyCommand::Die: copy.Die(); return;

@@ -8,13 +8,13 @@ namespace client {
 
 void DrawPlayer(SDL_Renderer* renderer, const Player& player, SDL_Texture* sprite, const Camera& camera) {
     const ScreenPoint at = player.ScreenPosition(camera);
-    if (player.drawTexture) {
+    if (player.drawTexture()) {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         const SDL_Rect bar{at.X, at.Y, CellSize, 8};
         SDL_RenderFillRect(renderer, &bar);
-        if (player.health > 50) {
+        if (player.health() > 50) {
             SDL_SetRenderDrawColor(renderer, 0, 255, 0, 255);
-        } else if (player.health < 26) {
+        } else if (player.health() < 26) {
             SDL_SetRenderDrawColor(renderer, 255, 0, 0, 255);
         } else {
             SDL_SetRenderDrawColor(renderer, 255, 255, 0, 255);
@@ -28,9 +28,9 @@ void DrawPlayer(SDL_Renderer* renderer, const Player& player, SDL_Texture* sprit
     }
     if (player.Flashing()) {
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-        const auto alpha = static_cast<Uint8>(player.teleportAlpha > 0 ? ToPixel(player.teleportAlpha) : 0);
+        const auto alpha = static_cast<Uint8>(player.teleportAlpha() > 0 ? ToPixel(player.teleportAlpha()) : 0);
         SDL_SetRenderDrawColor(renderer, 255, 255, 255, alpha);
-        const Rect& square = player.teleportRect;
+        const Rect& square = player.teleportRect();
         const SDL_Rect flash{square.X, square.Y, square.W, square.H};
         SDL_RenderFillRect(renderer, &flash);
     }
