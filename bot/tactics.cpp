@@ -16,9 +16,10 @@ constexpr float FarAlongRow = client::MapSize / 2;
 // How often easy steps along the row where a word motion would do.
 constexpr double EasyStepShare = 0.6;
 // Normal's moves across rows, by a roll from 0 to 1: M below the first
-// bound (where M helps), H or L below the second, a counted G below the
-// third, a step above it. So about a quarter of them M, a third H or L, a
-// quarter NG and a fifth steps, a mix of every view and line motion.
+// bound where M helps, H or L below the second, a counted G below the third,
+// a step above it. A person who knows the view and line motions but mixes
+// them with steps: a quarter M, three in ten H or L (more where M does not
+// help), a quarter NG and a fifth steps.
 constexpr double ViewMiddleBelow = 0.25;
 constexpr double ViewEdgeBelow = 0.55;
 constexpr double CountedGBelow = 0.8;
