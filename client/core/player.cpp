@@ -147,7 +147,7 @@ void Player::PlaceFlash(const Camera& camera) {
 }
 
 std::int32_t Player::HealthBarWidth() const {
-    return ToPixel(static_cast<float>(health_) / 100 * 62);
+    return ToPixel(static_cast<float>(health_) / FullHealth * HealthBarFullWidth);
 }
 
 }  // namespace client
