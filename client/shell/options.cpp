@@ -16,9 +16,14 @@ std::optional<bool> SwitchValue(const CommandLineOption& option) {
 
 }  // namespace
 
-std::optional<Options> ParseOptions(const std::vector<std::string>& arguments) {
+std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string* problem) {
+    const auto say = [problem](std::string text) {
+        if (problem != nullptr) *problem = std::move(text);
+        return std::nullopt;
+    };
     const auto given = SplitOptions(arguments, [](const std::string_view name) { return name == "report" || name == "drill"; });
-    if (!given) return std::nullopt;
+    // Only an option that ends the line can lack its value.
+    if (!given) return say("option " + arguments.back() + " needs a value");
     Options options;
     for (const CommandLineOption& option : *given) {
         if (option.Name == "report" || option.Name == "drill") {
@@ -28,6 +33,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments) {
         } else if (option.Name == "connect") {
             options.Connect = *option.Value;
         } else if (option.Name == "history") {
+            if (option.Value->empty()) return say("option -history needs a file, not an empty name");
             options.History = *option.Value;
         } else {
             return std::nullopt;  // -h, -help and every unknown option
