@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <thread>
 #include <utility>
 
@@ -145,6 +146,7 @@ std::optional<std::string> Database::Damage() {
     if (check.Next()) {
         std::string verdict = check.Text(0);
         if (verdict == "ok") return std::nullopt;
+        std::replace(verdict.begin(), verdict.end(), '\n', ' ');  // one line of a log
         return verdict;
     }
     const int code = sqlite3_errcode(connection) & 0xff;

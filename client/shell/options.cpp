@@ -22,8 +22,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         return std::nullopt;
     };
     const auto given = SplitOptions(arguments, [](const std::string_view name) { return name == "report" || name == "drill"; });
-    // Only an option that ends the line can lack its value.
-    if (!given) return say("option " + arguments.back() + " needs a value");
+    if (!given) {
+        // Only an option that ends the line can lack its value.
+        const std::string& last = arguments.back();
+        const std::string_view name = std::string_view(last).substr(last.starts_with("--") ? 2 : 1);
+        if (name == "connect" || name == "history") return say("option " + last + " needs a value");
+        return std::nullopt;
+    }
     Options options;
     for (const CommandLineOption& option : *given) {
         if (option.Name == "report" || option.Name == "drill") {
