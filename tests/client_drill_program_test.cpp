@@ -9,7 +9,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/child_process.hpp"
@@ -26,11 +25,6 @@ using testing_support::ClientHome;
 using testing_support::ScratchDirectory;
 using testing_support::Screenshot;
 using testing_support::XDisplay;
-
-// A teleport and its two flashes take some 1.3 s; a motion pressed before
-// it lands would be refused. A sanitized client draws slower frames, so the
-// wait is stretched as every other.
-constexpr auto Landing = 1600ms;
 
 // The X key name that types `c`; xdotool adds Shift where the key needs it.
 std::string KeyName(const char c) {
@@ -78,6 +72,16 @@ protected:
     }
     std::string TargetLine(const int n) const { return "drill: target " + std::to_string(n) + " of 20,"; }
 
+    // Presses the keys of one motion and, when `land`, waits until its
+    // teleport has landed: a motion pressed before would be refused.
+    void Move(const std::vector<std::string>& keys, const bool land) {
+        const std::size_t landed = Logged("drill: landed at");
+        Press(keys);
+        if (!land) return;
+        ASSERT_TRUE(testing_support::Eventually([&] { return Logged("drill: landed at") > landed; }, 10s, 20ms))
+            << "the teleport never landed\n" << client->Log();
+    }
+
     // Plays the round after `played` others, twenty targets by their par,
     // with a step down and back up before the first when `detour`.
     void PlayRound(const std::size_t played, const bool detour) {
@@ -85,10 +89,7 @@ protected:
             SCOPED_TRACE("target " + std::to_string(n));
             ASSERT_TRUE(testing_support::Eventually([&] { return Logged(TargetLine(n)) > played; }, 10s, 50ms)) << client->Log();
             if (detour && n == 1) {
-                for (const char* step : {"j", "k"}) {
-                    Press({step});
-                    std::this_thread::sleep_for(testing_support::Patience(Landing));
-                }
+                for (const char* step : {"j", "k"}) ASSERT_NO_FATAL_FAILURE(Move({step}, true));
             }
             const std::vector<std::string> motions = ParOf(n);
             ASSERT_FALSE(motions.empty());
@@ -99,8 +100,7 @@ protected:
                     keys.push_back(space ? "space" : KeyName(rest.front()));
                     rest.remove_prefix(space ? std::string_view("<Space>").size() : 1);
                 }
-                Press(keys);
-                if (m + 1 < motions.size()) std::this_thread::sleep_for(testing_support::Patience(Landing));
+                ASSERT_NO_FATAL_FAILURE(Move(keys, m + 1 < motions.size()));
             }
             const std::string next = n < 20 ? TargetLine(n + 1) : "drill: Round over";
             ASSERT_TRUE(testing_support::Eventually([&] { return Logged(next) > played; }, 10s, 50ms))

@@ -15,7 +15,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
+#include <fmt/chrono.h>
 #include <fmt/format.h>
 
 #include "client/history/history_keeper.hpp"
@@ -53,6 +55,18 @@ using Totals = std::array<std::int64_t, 4>;
 Totals TotalsOf(const std::array<MotionUse, client::MotionCount>& motions, const Motion motion) {
     const MotionUse& use = motions[static_cast<std::size_t>(motion)];
     return {use.Used, use.InPar, use.Keys, use.Par};
+}
+
+// A moment as the history's log lines give it: the local date and time.
+std::string LocalDate(const std::time_t seconds) {
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    return fmt::format("{:%Y-%m-%d %H:%M:%S}", local);
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -303,9 +317,10 @@ TEST_F(HistoryTest, SaveReturnsWhileAnotherClientHoldsTheLockAndLandsOnceItGoes)
     EXPECT_TRUE(log.Messages().empty()) << Joined(log.Messages());
 }
 
-// A file locked past the busy timeout, a corrupt file and a place where no
-// file can be: the saves return, one log line names the file and the error,
-// and nothing else happens.
+// A file locked past the busy timeout and a place where no file can be: the
+// saves return, one log line names the file and the error, and nothing else
+// happens until the game quits, when each report that could not be saved is
+// said to be lost, once, by its date.
 TEST_F(HistoryTest, AFileThatCannotBeUsedCostsOneLogLineAndTheGameGoesOn) {
     struct Case {
         std::string name;
@@ -323,13 +338,6 @@ TEST_F(HistoryTest, AFileThatCannotBeUsedCostsOneLogLineAndTheGameGoesOn) {
              return file;
          },
          "database is locked"},
-        {"corrupt",
-         [&] {
-             std::filesystem::create_directories(file.parent_path());
-             std::ofstream(file) << std::string(8192, 'x');
-             return file;
-         },
-         "file is not a database"},
         {"inside a file",
          [&] {
              std::ofstream(folder / "plain") << "not a folder";
@@ -351,15 +359,143 @@ TEST_F(HistoryTest, AFileThatCannotBeUsedCostsOneLogLineAndTheGameGoesOn) {
             keeper.Save(AMatch(), At(1'700'000'002));
             keeper.WaitUntilIdle();
             EXPECT_TRUE(keeper.CurrentProgress()->Empty());
+            EXPECT_EQ(log.Messages().size(), 1u) << Joined(log.Messages());
         }
         const auto messages = log.Messages();
-        ASSERT_EQ(messages.size(), 1u) << Joined(messages);
+        ASSERT_EQ(messages.size(), 4u) << Joined(messages);
         EXPECT_NE(messages[0].find(path.string()), std::string::npos) << messages[0];
         EXPECT_NE(messages[0].find(c.error), std::string::npos) << messages[0];
+        EXPECT_EQ(messages[1], messages[0] + "; the match of " + LocalDate(1'700'000'000) + " is lost");
+        EXPECT_EQ(messages[2], messages[0] + "; the drill round of " + LocalDate(1'700'000'001) + " is lost");
+        EXPECT_EQ(messages[3], messages[0] + "; the match of " + LocalDate(1'700'000'002) + " is lost");
         lock.reset();
         locker.reset();
         std::filesystem::remove_all(folder / "vellastrine");
     }
+}
+
+// A save that fails stays in memory: the next save takes it along, and so
+// does quitting.
+TEST_F(HistoryTest, AReportNotSavedIsTriedAgainWithTheNextSaveAndAtExit) {
+    OpenStore();
+    auto locker = client::sqlite::Database::Open(file.string(), 1000);
+    ASSERT_TRUE(locker.Opened);
+    LogCapture log;
+    {
+        HistoryKeeper keeper(file, 100ms);
+        std::optional<client::sqlite::WriteTransaction> lock(std::in_place, *locker.Opened);
+        keeper.Save(AMatch(), At(1'700'000'000));
+        keeper.WaitUntilIdle();
+        EXPECT_EQ(keeper.CurrentProgress()->Matches, 0);
+        lock.reset();
+
+        keeper.Save(ARound(), At(1'700'000'100));
+        keeper.WaitUntilIdle();
+        EXPECT_EQ(keeper.CurrentProgress()->Matches, 1) << "the match went with the next save";
+
+        lock.emplace(*locker.Opened);
+        keeper.Save(AMatch(), At(1'700'000'200));
+        keeper.WaitUntilIdle();
+        lock.reset();
+    }
+    HistoryStore store = OpenStore();
+    EXPECT_EQ(store.Matches().Value.size(), 2u) << "the last match went at exit";
+    EXPECT_EQ(store.Rounds().Value.size(), 1u);
+    for (const std::string& message : log.Messages()) EXPECT_EQ(message.find("lost"), std::string::npos) << message;
+}
+
+// Quitting while a save waits for a lock that another game holds: the save
+// gives up soon instead of after its busy timeout, and the report is lost
+// with its line.
+TEST_F(HistoryTest, QuittingDuringASaveThatWaitsForALockWaitsLittle) {
+    OpenStore();
+    auto locker = client::sqlite::Database::Open(file.string(), 1000);
+    ASSERT_TRUE(locker.Opened);
+    client::sqlite::WriteTransaction lock(*locker.Opened);
+    ASSERT_FALSE(lock.Error());
+    LogCapture log;
+    std::optional<HistoryKeeper> keeper(std::in_place, file, 60s);
+    keeper->Save(AMatch(), At(1'700'000'000));
+    std::this_thread::sleep_for(100ms);  // the save is under way, whether or not it waits yet
+
+    const auto quitting = std::chrono::steady_clock::now();
+    keeper.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - quitting, 10s) << "quitting waited out the busy timeout";
+    const auto messages = log.Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), messages.front() + "; the match of " + LocalDate(1'700'000'000) + " is lost")
+        << Joined(messages);
+}
+
+// A file that is not a database, or whose pages are damaged, is moved aside
+// and a new one takes its place; one line names both.
+TEST_F(HistoryTest, ADamagedFileIsMovedAsideAndANewOneStarted) {
+    struct Case {
+        std::string name;
+        std::function<void()> damage;
+    };
+    const Case cases[] = {
+        {"not a database",
+         [&] {
+             std::filesystem::create_directories(file.parent_path());
+             std::ofstream(file) << std::string(8192, 'x');
+         }},
+        {"malformed",
+         [&] {
+             {
+                 HistoryStore store = OpenStore();
+                 for (int i = 0; i < 50; ++i) ASSERT_FALSE(store.Save(AMatch(), At(1'700'000'000 + i)));
+             }
+             std::fstream damaged(file, std::ios::in | std::ios::out | std::ios::binary);
+             damaged.seekp(4096 + 16);
+             damaged << std::string(3000, '\xff');
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.damage();
+        const std::string before = FileBytes(file);
+        LogCapture log;
+        {
+            HistoryKeeper keeper(file, 100ms);
+            keeper.Save(AMatch(), At(1'700'000'000));
+            keeper.WaitUntilIdle();
+            EXPECT_EQ(keeper.CurrentProgress()->Matches, 1);
+        }
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+            if (entry.path().filename().string().starts_with("history.db.corrupt-")) aside.push_back(entry.path());
+        }
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(FileBytes(aside[0]), before);
+        const auto messages = log.Messages();
+        ASSERT_EQ(messages.size(), 1u) << Joined(messages);
+        EXPECT_TRUE(messages[0].starts_with("history " + file.string() + ": ")) << messages[0];
+        EXPECT_NE(messages[0].find(aside[0].string()), std::string::npos) << messages[0];
+        std::filesystem::remove_all(file.parent_path());
+    }
+}
+
+// A file that a newer game made is left as it is: nothing is saved in it.
+TEST_F(HistoryTest, AFileOfANewerVersionIsLeftAsItIs) {
+    OpenStore();
+    {
+        auto newer = client::sqlite::Database::Open(file.string(), 1000);
+        ASSERT_TRUE(newer.Opened);
+        ASSERT_FALSE(newer.Opened->Execute("PRAGMA user_version = 99"));
+    }
+    const std::string before = FileBytes(file);
+    LogCapture log;
+    {
+        HistoryKeeper keeper(file, 100ms);
+        keeper.Save(AMatch(), At(1'700'000'000));
+        keeper.WaitUntilIdle();
+    }
+    EXPECT_EQ(FileBytes(file), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
+    const auto messages = log.Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages[0].find("newer version"), std::string::npos) << messages[0];
 }
 
 TEST_F(HistoryTest, ReportPrintsTheMatchesThenTheRoundsNewestLast) {
@@ -410,6 +546,7 @@ TEST(HistoryCommandLine, HistoryTakesAFileAndReportIsASwitch) {
     struct Case {
         std::vector<std::string> arguments;
         std::optional<std::pair<std::string, bool>> history;  // the file and Report; none: usage, status 2
+        std::string problem = {};  // said before the usage
     };
     const Case cases[] = {
         {{}, std::pair{"", false}},
@@ -419,15 +556,20 @@ TEST(HistoryCommandLine, HistoryTakesAFileAndReportIsASwitch) {
         {{"-report=true"}, std::pair{"", true}},
         {{"-report=false"}, std::pair{"", false}},
         {{"-report=yes"}, std::nullopt},
-        {{"-history"}, std::nullopt},  // the file is missing
+        {{"-history"}, std::nullopt, "option -history needs a value"},
+        {{"-report", "--history"}, std::nullopt, "option --history needs a value"},
+        {{"-history", ""}, std::nullopt, "option -history needs a file, not an empty name"},
+        {{"-history="}, std::nullopt, "option -history needs a file, not an empty name"},
         {{"-reports"}, std::nullopt},
     };
     for (const Case& c : cases) {
         std::string line;
         for (const std::string& argument : c.arguments) line += " '" + argument + "'";
-        const std::optional<client::Options> options = client::ParseOptions(c.arguments);
+        std::string problem;
+        const std::optional<client::Options> options = client::ParseOptions(c.arguments, &problem);
         EXPECT_EQ(options ? std::optional(std::pair{options->History, options->Report}) : std::nullopt, c.history)
             << line;
+        EXPECT_EQ(problem, c.problem) << line;
     }
     EXPECT_NE(client::Usage.find("-history"), std::string_view::npos);
     EXPECT_NE(client::Usage.find("-report"), std::string_view::npos);

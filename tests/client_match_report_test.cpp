@@ -162,6 +162,48 @@ TEST(MatchReport, WhereATripBeginsAndEnds) {
              m.Tap(SDLK_g);
          },
          {"trip: keys 3gg (3), par gg (2)"}},
+        {"a count waits through a pause for its motion",
+         [](Played& m) {
+             m.Press(SDLK_1);
+             m.Press(SDLK_7);
+             m.Frame(1500);
+             m.Tap(SDLK_g, KMOD_LSHIFT);
+         },
+         {"trip: keys 17G (3), par 17G (3)"}},
+        {"a pause with a count pending does not end the trip before it",
+         [](Played& m) {
+             m.Tap(SDLK_j);
+             m.Press(SDLK_1);
+             m.Press(SDLK_7);
+             m.Frame(1500);
+             m.Tap(SDLK_g, KMOD_LSHIFT);
+         },
+         {"trip: keys j17G (4), par 17G (3)"}},
+        {"a find waits through a pause for its character",
+         [](Played& m) {
+             m.Type("f");
+             m.Frame(1500);
+             m.Type("(");
+             m.FinishTeleport();
+         },
+         {"trip: keys f( (2), par f( (2)"}},
+        {"a count typed before n goes to the trip of its motion",
+         [](Played& m) {
+             m.Tap(SDLK_j);
+             m.Press(SDLK_1);
+             m.Press(SDLK_7);
+             m.Press(SDLK_n);
+             m.Tap(SDLK_g, KMOD_LSHIFT);
+         },
+         {"trip: keys j (1), par j (1)", "trip: keys 17G (3), par 17G (3)"}},
+        {"a find given up with Escape ends with the pause",
+         [](Played& m) {
+             m.Tap(SDLK_j);
+             m.Type("f\x1b");
+             m.Pause();
+             m.Tap(SDLK_j);
+         },
+         {"trip: keys jf<Esc> (3), par j (1)", "trip: keys j (1), par j (1)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,6 +211,7 @@ TEST(MatchReport, WhereATripBeginsAndEnds) {
         c.play(match);
         match.Receive(protocol::MsgGameEnd);  // the match's end ends the last trip
         EXPECT_EQ(match.Trips(), c.trips);
+        EXPECT_LE(match.Core().Report().EfficiencyPercent(), 100);
     }
 }
 

@@ -43,7 +43,11 @@ Drill::Drill(std::shared_ptr<const TheCode> code, Par& par_, std::vector<DrillFo
 
 void Drill::Update(const float deltaTime) {
     if (!finished) seconds += deltaTime / 1000;
+    const bool teleporting = player.teleporting();
     player.Update(deltaTime);
+    if (teleporting && !player.teleporting()) {
+        logging::Printf(LandedFormat, ToPixel(player.Position().X), ToPixel(player.Position().Y));
+    }
     camera = PlaceCamera(player.Position());
     player.PlaceFlash(camera);
     if (!finished && target && !player.teleporting() && player.Position() == *target) reach();

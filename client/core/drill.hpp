@@ -50,6 +50,8 @@ std::vector<std::string> RoundLines(const RoundReport& report, std::size_t targe
 // ("12G $"), and of each reached.
 inline constexpr std::string_view TargetFormat = "drill: target {} of {}, practise {}: par {}";
 inline constexpr std::string_view ReachedFormat = "drill: reached with {} ({}): {}";
+// A teleport has landed, at this pixel of the map: the next motion may start.
+inline constexpr std::string_view LandedFormat = "drill: landed at ({}, {})";
 inline constexpr std::string_view RoundLineFormat = "drill: {}";
 
 class Drill {

@@ -1,5 +1,7 @@
 #include "client/core/key_log.hpp"
 
+#include <algorithm>
+
 #include "client/core/normal_mode.hpp"
 
 namespace client {
@@ -15,6 +17,17 @@ bool KeyLog::Add(const KeyPress& key) {
 void KeyLog::Typed(const std::string_view typed) {
     if (count == 0 || typed.empty()) return;
     text.replace(lastAt, std::string::npos, TypedText(typed));
+}
+
+KeyLog KeyLog::TakeFrom(const Mark from) {
+    KeyLog rest;
+    rest.text = text.substr(from.At);
+    rest.count = count - from.Count;
+    rest.lastAt = lastAt >= from.At ? lastAt - from.At : 0;
+    text.resize(from.At);
+    count = from.Count;
+    lastAt = std::min(lastAt, from.At);
+    return rest;
 }
 
 void KeyLog::Clear() {

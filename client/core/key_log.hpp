@@ -17,11 +17,21 @@ namespace client {
 
 class KeyLog {
 public:
+    // A place between two keys of the log.
+    struct Mark {
+        std::size_t At = 0;  // in the text
+        std::int64_t Count = 0;
+    };
+
     // Logs a key down; says whether it is a key (not a repeat or a modifier).
     bool Add(const KeyPress& key);
     // The last key logged was read as the text it typed.
     void Typed(std::string_view text);
     void Clear();
+    // Where the next key will go.
+    Mark Here() const { return {text.size(), count}; }
+    // Takes the keys from `from` on out of this log, into the log returned.
+    KeyLog TakeFrom(Mark from);
 
     const std::string& Text() const { return text; }
     std::int64_t Count() const { return count; }

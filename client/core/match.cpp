@@ -22,7 +22,7 @@ void Match::Update(const float deltaTime) {
     if (!showEndScreen) {
         seconds += deltaTime / 1000;
         if (mode == GameModeInsert) insertSeconds += deltaTime / 1000;
-        trips.Advance(deltaTime, localPlayer.teleporting());
+        trips.Advance(deltaTime, localPlayer.teleporting(), keys.Pending());
     }
     if (localPlayer.Update(deltaTime)) reportRespawn();
     camera = PlaceCamera(localPlayer.Position());

@@ -40,7 +40,7 @@ void Match::handleKeyDown(const KeyPress& key) {
     }
     trips.KeyDown(key, standing);
     if (keys.FindPending()) {
-        keys.Read(key, localPlayer.Position(), camera, *theCode);  // Escape cancels; nothing else acts
+        run(keys.Read(key, localPlayer.Position(), camera, *theCode));  // Escape cancels; nothing else acts
         return;
     }
     if (key.sym == SDLK_F1) {
@@ -64,7 +64,8 @@ void Match::run(const NormalCommand& command, const std::string_view typed) {
     bool started = false;
     if (command.What == NormalCommand::Step) started = step(command);
     if (command.What == NormalCommand::Motion) started = motionTo(command);
-    trips.Command(command, started ? std::optional(localPlayer.TeleportPosition()) : std::nullopt, typed);
+    trips.Command(command, started ? std::optional(localPlayer.TeleportPosition()) : std::nullopt, typed,
+                  keys.Pending());
 }
 
 bool Match::step(const NormalCommand& command) {

@@ -128,6 +128,8 @@ public:
     const std::string& Count() const { return nKeyPressed; }
     bool PendingG() const { return gKeyPressed; }
     bool FindPending() const { return pendingFind != client::Motion::None; }
+    // Any of the three: keys wait for the motion they belong to.
+    bool Pending() const { return !nKeyPressed.empty() || gKeyPressed || FindPending(); }
 
 private:
     NormalCommand motion(client::Motion which, Position to);

@@ -9,6 +9,11 @@ Session::Session(std::shared_ptr<const TheCode> code, std::shared_ptr<WordList> 
 
 void Session::Connecting() {
     state = GameStateConnecting;
+    unreachable = false;
+}
+
+void Session::ServerUnreachable() {
+    if (state == GameStateConnecting) unreachable = true;
 }
 
 void Session::Connected(LinkPtr link) {
@@ -22,6 +27,7 @@ void Session::Connected(LinkPtr link) {
 void Session::leaveToMenu() {
     state = GameStateMainMenu;
     connectionLost = false;
+    unreachable = false;
     if (client) client->Close();
     client = nullptr;
 }

@@ -57,6 +57,9 @@ public:
     // The link ended while waiting for a match or during one: the screen
     // says so until Escape leads back to the menu.
     bool ConnectionLost() const { return connectionLost; }
+    // The dial gave up on a server that did not answer: the screen says so
+    // until Escape leads back to the menu.
+    bool Unreachable() const { return unreachable; }
 
     // Called with the report of each match that ends with a winner.
     std::function<void(const MatchReport&)> OnMatchEnd;
@@ -65,6 +68,7 @@ public:
     // start a match.
     void Connecting();
     void Connected(LinkPtr link);
+    void ServerUnreachable();
     // Back to the title menu: the link is closed, so the server tells the
     // opponent at once, and dropped; the match is over for this client.
     void leaveToMenu();
@@ -101,6 +105,7 @@ private:
     // The code text stays shown from a match left early to the next one.
     bool showTheCode = false;
     bool connectionLost = false;
+    bool unreachable = false;
     std::uint64_t matchesStarted = 0;
     std::vector<ReceivedCommand> received;  // one call's commands, storage kept
 };

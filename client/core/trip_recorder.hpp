@@ -2,12 +2,20 @@
 // The trips of a match as the player makes them. A trip is a run of motion
 // keys: it starts at the first motion key after the player stood still, and
 // ends when the player has stood for a second without a motion key (a
-// teleport takes longer than that, so the time counts once it has landed),
-// or at `n`, `i`, a death or the match's end. Its keys are every normal-mode key pressed in it, refused
-// ones too (a step off the map, a key pressed mid-teleport); its start is
-// where the player stood at its first key, its end where its last teleport
-// landed, and its par the fewest keys between the two. A trip that ends
-// where it started is left out.
+// teleport takes longer than that, so the time counts once it has landed)
+// and with nothing pending, or at `n`, `i`, a death or the match's end. Its
+// keys are every normal-mode key pressed in it, refused ones too (a step off
+// the map, a key pressed mid-teleport); its start is where the player stood
+// at its first key, its end where its last teleport landed, and its par the
+// fewest keys between the two. A trip that ends where it started is left
+// out.
+//
+// The keys of a command still pending (a count, a first g, a find and its
+// character) belong to the trip of the motion they complete, however long
+// the player pauses among them: a pause never ends a trip while they wait,
+// and a trip that `n`, `i` or a death ends hands them on to the next. So the
+// keys of a trip, pressed again from its start, lead to its end, and par can
+// never be more.
 //
 // Threads: the thread that owns the game.
 
@@ -37,16 +45,18 @@ public:
     void KeyDown(const KeyPress& key, const Position& standing);
     // What the last key down, or the text it typed (`typed`), asked for:
     // a step, a motion or the first keys of one start a trip at that key
-    // or go on with it. `landing` is where a teleport it started lands.
-    void Command(const NormalCommand& command, const std::optional<Position>& landing, std::string_view typed = {});
+    // or go on with it. `landing` is where a teleport it started lands;
+    // `pending` whether normal mode holds keys for a motion to come.
+    void Command(const NormalCommand& command, const std::optional<Position>& landing, std::string_view typed = {},
+                 bool pending = false);
     // `n`, `i`, a death or the match's end: the trip ends here.
     void End();
     // Measures the trips that ended against their par, into the report: at
     // the match's end, so that no frame of the match waits for a search.
     void Score();
     // Frame time passing while the player stands (`moving`: it teleports): a
-    // second without a motion key ends the trip.
-    void Advance(float deltaTime, bool moving);
+    // second without a motion key ends the trip, unless keys are `pending`.
+    void Advance(float deltaTime, bool moving, bool pending = false);
 
     // The trips scored so far and each motion's use.
     const MatchReport& Report() const { return report; }
@@ -66,8 +76,14 @@ private:
     bool inTrip = false;
     Position start;
     std::optional<Position> end;
-    // The trip's keys; outside a trip, the last key.
+    // The trip's keys; outside a trip, the last key, or the pending keys a
+    // trip ended before their motion (`carried`).
     KeyLog log;
+    bool carried = false;
+    // Where the keys of the pending command begin in the log; none while
+    // nothing is pending.
+    std::optional<KeyLog::Mark> pendingFrom;
+    KeyLog::Mark beforeKey;  // where the last key down went in the log
     bool lastIsKey = false;  // the last key down was logged: no repeat or modifier
     Position lastStanding;   // outside a trip: where the last key was pressed
     float sinceMotionKey = 0;

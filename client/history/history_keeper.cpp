@@ -1,6 +1,10 @@
 #include "client/history/history_keeper.hpp"
 
+#include <ctime>
 #include <utility>
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
 
 #include "protocol/log.hpp"
 
@@ -14,6 +18,7 @@ HistoryKeeper::~HistoryKeeper() {
         std::lock_guard lock(mutex);
         stopping = true;
     }
+    giveUpAt = (std::chrono::steady_clock::now() + ExitWait).time_since_epoch().count();
     wake.notify_one();
     worker.join();
 }
@@ -41,36 +46,49 @@ void HistoryKeeper::WaitUntilIdle() {
 }
 
 void HistoryKeeper::work() {
-    saveAndReload({});
+    saveAndReload({}, true);
     std::unique_lock lock(mutex);
     for (;;) {
         busy = false;
         idle.notify_all();
         wake.wait(lock, [this] { return stopping || !jobs.empty(); });
-        if (jobs.empty()) return;  // stopping, with everything written
+        if (jobs.empty()) break;  // stopping, with everything handed over tried
         busy = true;
         std::deque<Job> taken = std::exchange(jobs, {});
         lock.unlock();
-        saveAndReload(std::move(taken));
+        saveAndReload(std::move(taken), !stopping);
         lock.lock();
     }
+    lock.unlock();
+    if (unsaved.empty()) return;
+    saveAndReload({}, false);  // the last try
+    for (const Job& job : unsaved) logLost(job);
 }
 
-void HistoryKeeper::saveAndReload(std::deque<Job> taken) {
-    HistoryStore::Opening opening = HistoryStore::Open(path, busyTimeout);
+void HistoryKeeper::saveAndReload(std::deque<Job> taken, const bool reload) {
+    std::deque<Job> saving = std::exchange(unsaved, {});
+    saving.insert(saving.end(), std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
+    HistoryStore::Opening opening =
+        HistoryStore::Open(path, busyTimeout, HistoryStore::Damaged::MoveAside, &giveUpAt);
+    if (opening.MovedAside) logging::Printf("{}", *opening.MovedAside);
     if (!opening.Store) {
         logOnce(*opening.Error);
+        for (Job& job : saving) job.Error = opening.Error->Text;
+        unsaved = std::move(saving);
         return;
     }
     HistoryStore& store = *opening.Store;
     bool failed = false;
-    for (const Job& job : taken) {
+    for (Job& job : saving) {
         const auto error = std::visit([&](const auto& report) { return store.Save(report, job.Time); }, job.Report);
         if (error) {
             logOnce(*error);
             failed = true;
+            job.Error = error->Text;
+            unsaved.push_back(std::move(job));
         }
     }
+    if (!reload) return;
     Loaded<HistoryProgress> loaded = store.LoadProgress();
     if (loaded.Error) {
         logOnce(*loaded.Error);
@@ -80,6 +98,14 @@ void HistoryKeeper::saveAndReload(std::deque<Job> taken) {
     auto published = std::make_shared<const HistoryProgress>(std::move(loaded.Value));
     std::lock_guard lock(mutex);
     progress = std::move(published);
+}
+
+void HistoryKeeper::logLost(const Job& job) const {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(job.Time);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    const char* what = std::holds_alternative<MatchReport>(job.Report) ? "match" : "drill round";
+    logging::Printf("{}; the {} of {:%Y-%m-%d %H:%M:%S} is lost", job.Error, what, local);
 }
 
 void HistoryKeeper::logOnce(const protocol::Error& error) {

@@ -2,13 +2,17 @@
 // Keeps the history without ever making the game wait for it: saving hands
 // the report to a worker thread and returns, and the progress the screens
 // show is a snapshot the worker publishes after each save. A file that is
-// locked too long, corrupt or out of reach costs one log line naming the
-// file and the error; the game goes on, and the next save tries again.
+// locked too long, full or out of reach costs one log line naming the file
+// and the error; the game goes on, the reports not saved stay in memory and
+// are tried again with the next save and at exit, and one that is still not
+// saved then is lost with a line of its own. A file that is not a database
+// or is malformed is moved aside and a new one started.
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,10 +29,15 @@ namespace client {
 // Threads: the worker owns the database; the main thread's calls touch only the queue and the snapshot, under `mutex`.
 class HistoryKeeper {
 public:
+    // Quitting waits this long at most for a file that another game holds
+    // locked.
+    static constexpr std::chrono::milliseconds ExitWait{400};
+
     // Starts the worker, which loads the progress at once.
     explicit HistoryKeeper(std::filesystem::path path,
                            std::chrono::milliseconds busyTimeout = HistoryStore::DefaultBusyTimeout);
-    // Writes what is still queued, then stops the worker.
+    // Writes what is still queued or unsaved, waiting no longer than
+    // ExitWait for a lock, then stops the worker.
     ~HistoryKeeper();
     HistoryKeeper(const HistoryKeeper&) = delete;
     HistoryKeeper& operator=(const HistoryKeeper&) = delete;
@@ -49,13 +58,16 @@ private:
     struct Job {
         std::variant<MatchReport, RoundReport> Report;
         std::chrono::sys_seconds Time{};
+        std::string Error{};  // why its last save failed
     };
 
     void queue(Job job);
     void work();
-    // One pass of the worker: the saves it was handed, then the reload.
-    void saveAndReload(std::deque<Job> jobs);
+    // One pass of the worker: the reports not saved yet and the saves it was
+    // handed, then, when `reload`, the progress.
+    void saveAndReload(std::deque<Job> jobs, bool reload);
     void logOnce(const protocol::Error& error);
+    void logLost(const Job& job) const;
 
     const std::filesystem::path path;
     const std::chrono::milliseconds busyTimeout;
@@ -68,9 +80,14 @@ private:
     bool stopping = false;
     std::shared_ptr<const HistoryProgress> progress = std::make_shared<const HistoryProgress>();
 
+    // Waits for a lock end here once the game quits.
+    sqlite::GiveUpAt giveUpAt{std::numeric_limits<std::int64_t>::max()};
+
     // The worker's own: the last error logged, so the same failure is
-    // logged once until the history works again.
+    // logged once until the history works again, and the reports whose save
+    // failed, oldest first.
     std::string lastLogged;
+    std::deque<Job> unsaved;
 
     std::thread worker;  // last, so it starts once everything above is ready
 };

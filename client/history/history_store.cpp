@@ -1,13 +1,17 @@
 #include "client/history/history_store.hpp"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <system_error>
+#include <utility>
 
+#include <fmt/chrono.h>
 #include <fmt/format.h>
 
 namespace client {
@@ -93,6 +97,33 @@ std::chrono::sys_seconds TimeOf(const std::int64_t seconds) {
     return std::chrono::sys_seconds(std::chrono::seconds(seconds));
 }
 
+// The file's identity on its disk; none when there is no file.
+std::optional<std::pair<dev_t, ino_t>> FileIdentity(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return std::pair{status.st_dev, status.st_ino};
+}
+
+// FILE.corrupt-20261217-140305, in local time.
+std::filesystem::path AsideName(const std::filesystem::path& path) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    return path.string() + fmt::format(".corrupt-{:%Y%m%d-%H%M%S}", local);
+}
+
+// The file and the journals SQLite keeps beside it, which belong to it.
+std::optional<std::string> MoveAside(const std::filesystem::path& path, const std::filesystem::path& aside) {
+    std::error_code failed;
+    std::filesystem::rename(path, aside, failed);
+    if (failed) return failed.message();
+    for (const char* journal : {"-journal", "-wal", "-shm"}) {
+        std::error_code ignored;
+        std::filesystem::rename(path.string() + journal, aside.string() + journal, ignored);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 protocol::Error HistoryError(const std::filesystem::path& path, const std::string_view message) {
@@ -103,20 +134,40 @@ protocol::Error HistoryError(const std::filesystem::path& path, const std::strin
 protocol::Error HistoryStore::failure(const std::string_view message) const { return HistoryError(path, message); }
 
 HistoryStore::Opening HistoryStore::Open(const std::filesystem::path& path,
-                                         const std::chrono::milliseconds busyTimeout) {
+                                         const std::chrono::milliseconds busyTimeout, const Damaged damaged,
+                                         const sqlite::GiveUpAt* giveUpAt) {
     if (path.empty()) {
-        return {std::nullopt, HistoryError(path, "no place for it: neither XDG_DATA_HOME nor a home is set")};
+        return {std::nullopt, HistoryError(path, "no place for it: neither XDG_DATA_HOME nor a home is set"), {}};
     }
     if (path.has_parent_path()) {
         std::error_code failed;
         std::filesystem::create_directories(path.parent_path(), failed);
-        if (failed) return {std::nullopt, HistoryError(path, "cannot make its folder: " + failed.message())};
+        if (failed) return {std::nullopt, HistoryError(path, "cannot make its folder: " + failed.message()), {}};
     }
-    sqlite::Database::Opening opening = sqlite::Database::Open(path.string(), static_cast<int>(busyTimeout.count()));
-    if (!opening.Opened) return {std::nullopt, HistoryError(path, opening.Error)};
+    const auto identity = FileIdentity(path);
+    sqlite::Database::Opening opening =
+        sqlite::Database::Open(path.string(), static_cast<int>(busyTimeout.count()), giveUpAt);
+    if (!opening.Opened) return {std::nullopt, HistoryError(path, opening.Error), {}};
+    if (damaged == Damaged::MoveAside) {
+        if (std::optional<std::string> damage = opening.Opened->Damage()) {
+            opening.Opened.reset();
+            // Another game may have moved it aside first and started the
+            // file that stands there now.
+            if (FileIdentity(path) != identity) return Open(path, busyTimeout, Damaged::Fail, giveUpAt);
+            const std::filesystem::path aside = AsideName(path);
+            if (std::optional<std::string> failed = MoveAside(path, aside)) {
+                return {std::nullopt,
+                        HistoryError(path, fmt::format("{}; it cannot be moved aside: {}", *damage, *failed)), {}};
+            }
+            Opening fresh = Open(path, busyTimeout, Damaged::Fail, giveUpAt);
+            fresh.MovedAside =
+                HistoryError(path, fmt::format("{}; moved aside to {} and a new one started", *damage, aside.string()));
+            return fresh;
+        }
+    }
     HistoryStore store(path, std::move(*opening.Opened));
-    if (auto failed = store.migrate()) return {std::nullopt, std::move(failed)};
-    return {std::move(store), std::nullopt};
+    if (auto failed = store.migrate()) return {std::nullopt, std::move(failed), std::nullopt};
+    return {std::move(store), std::nullopt, std::nullopt};
 }
 
 std::optional<protocol::Error> HistoryStore::migrate() {

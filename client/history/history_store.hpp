@@ -39,9 +39,18 @@ public:
     // How long a statement waits for a lock that another client holds.
     static constexpr std::chrono::milliseconds DefaultBusyTimeout{3000};
 
+    // What becomes of a file that is not a database or is malformed.
+    enum class Damaged {
+        Fail,       // an error, the file left as it is
+        MoveAside,  // moved to FILE.corrupt-DATE, and a new one started
+    };
+
     struct Opening;
+    // `giveUpAt`, when given, ends every wait for a lock sooner
+    // (sqlite::Database::Open).
     static Opening Open(const std::filesystem::path& path,
-                        std::chrono::milliseconds busyTimeout = DefaultBusyTimeout);
+                        std::chrono::milliseconds busyTimeout = DefaultBusyTimeout, Damaged damaged = Damaged::Fail,
+                        const sqlite::GiveUpAt* giveUpAt = nullptr);
 
     // Each in one transaction: all of it lands, or nothing.
     std::optional<protocol::Error> Save(const MatchReport& report, std::chrono::sys_seconds time);
@@ -70,6 +79,8 @@ private:
 struct HistoryStore::Opening {
     std::optional<HistoryStore> Store;
     std::optional<protocol::Error> Error;  // when there is no store
+    // A damaged file was moved aside: the line that says where, and why.
+    std::optional<protocol::Error> MovedAside;
 };
 
 // The error text of a store: "history FILE: what went wrong".

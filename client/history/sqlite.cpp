@@ -2,9 +2,32 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <thread>
 #include <utility>
 
 namespace client::sqlite {
+
+struct Database::LockWait {
+    std::chrono::milliseconds Limit{0};
+    const GiveUpAt* GiveUp = nullptr;
+    std::chrono::steady_clock::time_point Since{};
+};
+
+namespace {
+
+// SQLite's busy handler: `tries` counts the calls for the same lock.
+int WaitForLock(void* context, const int tries) {
+    auto& wait = *static_cast<Database::LockWait*>(context);
+    const auto now = std::chrono::steady_clock::now();
+    if (tries == 0) wait.Since = now;
+    if (now - wait.Since >= wait.Limit) return 0;
+    if (wait.GiveUp != nullptr && now.time_since_epoch().count() >= wait.GiveUp->load()) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return 1;
+}
+
+}  // namespace
 
 Statement::Statement(sqlite3* database_, sqlite3_stmt* statement_, std::optional<std::string> error_)
     : database(database_), statement(statement_), error(std::move(error_)) {}
@@ -67,7 +90,7 @@ std::string Statement::Text(const int column) const {
     return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
 }
 
-Database::Opening Database::Open(const std::string& path, const int busyMilliseconds) {
+Database::Opening Database::Open(const std::string& path, const int busyMilliseconds, const GiveUpAt* giveUpAt) {
     sqlite3* connection = nullptr;
     const int result = sqlite3_open_v2(path.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (result != SQLITE_OK) {
@@ -77,17 +100,23 @@ Database::Opening Database::Open(const std::string& path, const int busyMillisec
         sqlite3_close_v2(connection);
         return {std::nullopt, std::move(message)};
     }
-    sqlite3_busy_timeout(connection, busyMilliseconds);
+    auto wait = std::make_unique<LockWait>(LockWait{std::chrono::milliseconds(busyMilliseconds), giveUpAt, {}});
+    sqlite3_busy_handler(connection, WaitForLock, wait.get());
     sqlite3_extended_result_codes(connection, 1);
-    return {Database(connection), {}};
+    return {Database(connection, std::move(wait)), {}};
 }
 
-Database::Database(Database&& other) noexcept : connection(std::exchange(other.connection, nullptr)) {}
+Database::Database(sqlite3* connection_, std::unique_ptr<LockWait> wait_)
+    : connection(connection_), wait(std::move(wait_)) {}
+
+Database::Database(Database&& other) noexcept
+    : connection(std::exchange(other.connection, nullptr)), wait(std::move(other.wait)) {}
 
 Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
         sqlite3_close_v2(connection);
         connection = std::exchange(other.connection, nullptr);
+        wait = std::move(other.wait);
     }
     return *this;
 }
@@ -111,6 +140,19 @@ Statement Database::Prepare(const std::string_view sql) {
 }
 
 std::int64_t Database::LastInsertId() const { return sqlite3_last_insert_rowid(connection); }
+
+std::optional<std::string> Database::Damage() {
+    Statement check = Prepare("PRAGMA quick_check(1)");
+    if (check.Next()) {
+        std::string verdict = check.Text(0);
+        if (verdict == "ok") return std::nullopt;
+        std::replace(verdict.begin(), verdict.end(), '\n', ' ');  // one line of a log
+        return verdict;
+    }
+    const int code = sqlite3_errcode(connection) & 0xff;
+    if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) return check.Error().value_or(message());
+    return std::nullopt;
+}
 
 WriteTransaction::WriteTransaction(Database& database_) : database(database_) {
     error = database.Execute("BEGIN IMMEDIATE");

@@ -6,6 +6,8 @@
 // Threads: a connection and its statements belong to the thread that opened
 // it.
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,6 +18,11 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace client::sqlite {
+
+// The moment at which every wait for a lock gives up, in nanoseconds of the
+// steady clock, for a thread that must not be held up any longer (one that
+// quits) to set while another waits.
+using GiveUpAt = std::atomic<std::int64_t>;
 
 class Statement {
 public:
@@ -57,8 +64,9 @@ public:
     struct Opening;
     // Opens `path` for reading and writing, creating the file when it is
     // missing. `busyMilliseconds` is how long a statement waits for a lock
-    // that another connection holds before it fails.
-    static Opening Open(const std::string& path, int busyMilliseconds);
+    // that another connection holds before it fails, and `giveUpAt`, when
+    // given, a moment at which it fails sooner.
+    static Opening Open(const std::string& path, int busyMilliseconds, const GiveUpAt* giveUpAt = nullptr);
 
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -71,12 +79,19 @@ public:
     // A statement to bind and run; a failure to prepare shows in its Error.
     Statement Prepare(std::string_view sql);
     std::int64_t LastInsertId() const;
+    // SQLite's message when the file is not a database or is malformed; none
+    // when it is sound, or when the check could not tell (a lock held too
+    // long).
+    std::optional<std::string> Damage();
+
+    struct LockWait;
 
 private:
-    explicit Database(sqlite3* connection_) : connection(connection_) {}
+    Database(sqlite3* connection_, std::unique_ptr<LockWait> wait_);
     std::string message() const;
 
     sqlite3* connection = nullptr;
+    std::unique_ptr<LockWait> wait;  // what the busy handler reads; it stays put when the database moves
 };
 
 struct Database::Opening {

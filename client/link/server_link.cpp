@@ -2,6 +2,11 @@
 
 #include <asio/connect.hpp>
 #include <asio/ip/tcp.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+
+#include <condition_variable>
+#include <mutex>
 
 #include "protocol/client.hpp"
 #include "protocol/io_threads.hpp"
@@ -15,26 +20,19 @@ std::string HostName(const std::string& host) {
     return host;
 }
 
-}  // namespace
-
-LinkPtr Dial(const std::string& host, LinkHandlers handlers) {
-    // One event-loop thread serves every link of the process; it starts at
-    // the first dial and ends with the process.
+// One event-loop thread serves every link of the process; it starts at the
+// first dial and ends with the process.
+asio::io_context& LinkContext() {
     static protocol::IoThreads& linkThread = *[] {
         static protocol::IoThreads thread(1);
         thread.Start();
         return &thread;
     }();
-    asio::io_context& context = linkThread.First();
+    return linkThread.First();
+}
 
-    asio::error_code error;
-    asio::ip::tcp::resolver resolver(context);
-    const auto endpoints = resolver.resolve(HostName(host), std::to_string(protocol::Port), error);
-    if (error) return nullptr;
-    protocol::Socket socket(context);
-    asio::connect(socket, endpoints, error);
-    if (error) return nullptr;
-
+// The link over a connected socket, reading at once.
+LinkPtr LinkOver(protocol::Socket socket, LinkHandlers handlers) {
     auto connection = protocol::Client::NewClient(std::move(socket), protocol::ClientRole);
     auto link = std::make_shared<const Link>(
         [connection](const protocol::NetworkMessage msg, const protocol::Record* data) {
@@ -56,6 +54,109 @@ LinkPtr Dial(const std::string& host, LinkHandlers handlers) {
         });
     connection->Read();
     return link;
+}
+
+}  // namespace
+
+// The resolver, the socket and the timer belong to the links' thread; the
+// outcome and the cancel flag are shared with the game's thread under
+// `mutex`.
+struct DialState : std::enable_shared_from_this<DialState> {
+    DialState(asio::io_context& context, LinkHandlers handlers_, std::function<void()> onOver_)
+        : resolver(context), socket(context), timer(context), handlers(std::move(handlers_)),
+          onOver(std::move(onOver_)) {}
+
+    void start(const std::string& host, const std::optional<std::chrono::milliseconds> limit) {
+        if (limit) {
+            timer.expires_after(*limit);
+            timer.async_wait([self = shared_from_this()](const asio::error_code error) {
+                if (!error) self->finish({nullptr, asio::error_code(asio::error::timed_out).message(), true});
+            });
+        }
+        resolver.async_resolve(
+            HostName(host), std::to_string(protocol::Port),
+            [self = shared_from_this()](const asio::error_code error,
+                                        const asio::ip::tcp::resolver::results_type& endpoints) {
+                if (error) return self->finish({nullptr, error.message()});
+                asio::async_connect(self->socket, endpoints,
+                                    [self](const asio::error_code failed, const asio::ip::tcp::endpoint&) {
+                                        if (failed) return self->finish({nullptr, failed.message()});
+                                        self->finish({LinkOver(std::move(self->socket), self->handlers), {}});
+                                    });
+            });
+    }
+
+    // The first outcome stands; whatever is still under way stops.
+    void finish(Dialing::Outcome outcome) {
+        if (over) {
+            if (outcome.Link) outcome.Link->Close();
+            return;
+        }
+        over = true;
+        timer.cancel();
+        resolver.cancel();
+        asio::error_code ignored;
+        socket.close(ignored);
+        {
+            const std::lock_guard lock(mutex);
+            if (cancelled && outcome.Link) {
+                outcome.Link->Close();
+                outcome = {nullptr, asio::error_code(asio::error::operation_aborted).message()};
+            }
+            result = std::move(outcome);
+        }
+        done.notify_all();
+        if (onOver) onOver();
+    }
+
+    asio::ip::tcp::resolver resolver;
+    protocol::Socket socket;
+    asio::steady_timer timer;
+    LinkHandlers handlers;
+    std::function<void()> onOver;
+    bool over = false;  // the links' thread's
+
+    mutable std::mutex mutex;
+    std::condition_variable done;
+    std::optional<Dialing::Outcome> result;
+    bool cancelled = false;
+};
+
+Dialing::~Dialing() { Cancel(); }
+
+std::optional<Dialing::Outcome> Dialing::Result() const {
+    const std::lock_guard lock(state->mutex);
+    return state->result;
+}
+
+Dialing::Outcome Dialing::Wait() const {
+    std::unique_lock lock(state->mutex);
+    state->done.wait(lock, [this] { return state->result.has_value(); });
+    return *state->result;
+}
+
+void Dialing::Cancel() {
+    {
+        const std::lock_guard lock(state->mutex);
+        if (state->result || state->cancelled) return;
+        state->cancelled = true;
+    }
+    asio::post(state->socket.get_executor(), [state = state] {
+        state->finish({nullptr, asio::error_code(asio::error::operation_aborted).message()});
+    });
+}
+
+std::unique_ptr<Dialing> StartDial(const std::string& host, LinkHandlers handlers,
+                                   const std::optional<std::chrono::milliseconds> limit,
+                                   std::function<void()> onOver) {
+    auto state = std::make_shared<DialState>(LinkContext(), std::move(handlers), std::move(onOver));
+    asio::post(LinkContext(), [state, host, limit] { state->start(host, limit); });
+    return std::make_unique<Dialing>(std::move(state));
+}
+
+LinkPtr Dial(const std::string& host, LinkHandlers handlers) {
+    const std::unique_ptr<Dialing> dialing = StartDial(host, std::move(handlers), std::nullopt);
+    return dialing->Wait().Link;
 }
 
 }  // namespace client

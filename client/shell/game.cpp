@@ -1,5 +1,8 @@
-// The window and the frame loop. No frame-rate cap: the renderer has no
-// vertical sync and all motion is scaled by the frame's elapsed time.
+// The window and the frame loop. A match and a drill draw at the display's
+// refresh: the renderer's vertical sync where it has one, else a cap of
+// FrameCap frames a second; all motion is scaled by the frame's elapsed
+// time. The screens that do not animate draw when something changes and
+// otherwise sleep until an event wakes the loop.
 
 #include "client/shell/game.hpp"
 
@@ -8,6 +11,7 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <chrono>
+#include <thread>
 
 #include "client/core/data_files.hpp"
 #include "client/link/server_link.hpp"
@@ -19,7 +23,15 @@ namespace {
 
 constexpr std::string_view WindowTitle = "Vellastrine";
 
-// A command waits in the inbox: a loop waiting for events wakes up.
+// Without vertical sync, a frame of a match or a drill takes at least this
+// long: no display needs more frames, and the rest would only burn a core.
+constexpr int FrameCap = 144;
+// A screen that does not animate still looks this often for what brings no
+// event: progress the history published.
+constexpr int IdleCheckMs = 250;
+
+// A command waits in the inbox, or a dial is over: a loop waiting for events
+// wakes up.
 void WakeTheLoop() {
     SDL_Event event{};
     event.type = SDL_USEREVENT;
@@ -65,16 +77,42 @@ void Game::startDrill() {
     };
 }
 
-// The dial blocks the main thread: no frame is drawn until it is over.
+// The dial runs on the links' thread. In the running loop the connecting
+// screen shows meanwhile and Escape cancels it; from the command line there
+// is no window yet to keep alive, so the call waits for it.
 void Game::Connect(const std::string& address) {
     session.Connecting();
     // SDL's event queue must be ready before the link's thread can wake it:
     // a server may start the match the moment the dial succeeds.
     SDL_InitSubSystem(SDL_INIT_EVENTS);
-    LinkPtr link = Dial(address, Inbox::DeliverTo(inbox));
-    if (!link) return;
-    session.Connected(std::move(link));
-    run();
+    dialledHost = address;
+    dialing = StartDial(address, Inbox::DeliverTo(inbox), dialLimit, WakeTheLoop);
+    if (running) return;
+    dialing->Wait();
+    takeDialOutcome();
+    if (session.State() == GameStateWaiting) run();
+}
+
+void Game::SetDialLimit(const std::chrono::milliseconds limit) { dialLimit = limit; }
+
+// A dial left for the menu is cancelled. A server that refuses at once
+// leaves the connecting screen up until Escape; one that does not answer
+// within the limit is said to be out of reach, on the screen and in the log.
+void Game::takeDialOutcome() {
+    if (!dialing) return;
+    if (session.State() != GameStateConnecting) {
+        dialing.reset();
+        return;
+    }
+    const std::optional<Dialing::Outcome> outcome = dialing->Result();
+    if (!outcome) return;
+    dialing.reset();
+    if (outcome->Link) {
+        session.Connected(outcome->Link);
+    } else if (outcome->GaveUp) {
+        logging::Printf(UnreachableFormat, dialledHost, outcome->Error);
+        session.ServerUnreachable();
+    }
 }
 
 void Game::run() {
@@ -84,12 +122,41 @@ void Game::run() {
     createTexts();
 
     std::uint32_t previous = SDL_GetTicks();
+    bool drawn = false;
     while (running) {
+        const bool animated = animating();
+        if (!animated && drawn) {
+            if (!waitForChange()) continue;
+            previous = SDL_GetTicks();  // the time spent asleep is no frame's
+        }
+        const auto started = std::chrono::steady_clock::now();
         const std::uint32_t now = SDL_GetTicks();
         frame(now - previous);  // unsigned: a wrapped counter still gives the true difference
         previous = now;
+        drawn = true;
+        if (animated && !vsync) std::this_thread::sleep_until(started + std::chrono::microseconds(1000000 / FrameCap));
     }
     shutdown();
+}
+
+// A match being played, a drill under way, and the last moves of a match
+// beneath its end text; every other screen changes only on an event.
+bool Game::animating() const {
+    if (drill) return !drill->Finished();
+    if (session.State() != GameStatePlaying) return false;
+    const Match& match = *session.CurrentMatch();
+    if (!match.ShowEndScreen() && !session.ConnectionLost()) return true;
+    return match.LocalPlayer().Flashing() || !match.LocalPlayer().IsAlive() || match.OtherPlayer().Flashing();
+}
+
+// Sleeps until an event comes, or a change that brings none: the waiting
+// screen's progress, which the history publishes from its own thread. Says
+// whether there is anything to draw.
+bool Game::waitForChange() {
+    if (SDL_WaitEventTimeout(nullptr, IdleCheckMs) == 1) return true;
+    if (dialing && dialing->Result()) return true;
+    const bool waitingShown = session.State() == GameStateWaiting && !session.ConnectionLost() && !drill;
+    return waitingShown && history && history->CurrentProgress() != shownProgress;
 }
 
 void Game::openWindow() {
@@ -102,8 +169,10 @@ void Game::openWindow() {
     // Normal mode reads the finds and their character from the text a key
     // types, whatever the keyboard's layout.
     SDL_StartTextInput();
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (renderer == nullptr) Abort(SDL_GetError());
+    SDL_RendererInfo info{};
+    vsync = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     SDL_RenderSetLogicalSize(renderer, CanvasWidth, CanvasHeight);
 }
 
@@ -118,6 +187,7 @@ void Game::createTexts() {
     matchView.createCueTexts(renderer, fonts);
     screensView.createMenu(renderer, fonts.menuItemFont.get());
     screensView.createConnectionLostText(renderer, fonts.endScreenFont.get());
+    screensView.createUnreachableText(renderer, fonts.endScreenFont.get());
     screensView.createKeyList(renderer, fonts.reportFont.get());
 }
 
@@ -155,6 +225,7 @@ void Game::handleInput() {
     }
     // What arrived after the last wake-up, or whose wake-up SDL refused.
     handleReceived();
+    takeDialOutcome();
 }
 
 void Game::handleReceived() {
@@ -211,6 +282,10 @@ void Game::render() {
         return;
     case GameStateConnecting:
     case GameStateWaiting:
+        if (session.Unreachable()) {
+            screensView.DrawUnreachable(renderer);
+            return;
+        }
         if (session.ConnectionLost()) {
             screensView.DrawConnectionLost(renderer);
             return;
@@ -244,6 +319,7 @@ void Game::drawProgress() {
 }
 
 void Game::shutdown() {
+    dialing.reset();
     drill.reset();
     drillView = DrillView{};
     matchView = MatchView{};

@@ -8,6 +8,7 @@
 // Threads: the client's main thread owns the whole shell. A link's thread
 // only pushes what it receives into the inbox and wakes the loop.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "client/core/session.hpp"
 #include "client/history/history_keeper.hpp"
 #include "client/link/inbox.hpp"
+#include "client/link/server_link.hpp"
 #include "client/shell/menu.hpp"
 #include "client/view/fonts.hpp"
 #include "client/view/drill_view.hpp"
@@ -30,6 +32,9 @@ struct SDL_Window;
 struct SDL_Renderer;
 
 namespace client {
+
+// "Could not reach the server HOST: ERROR", once a dial has given up.
+inline constexpr std::string_view UnreachableFormat = "Could not reach the server {}: {}";
 
 class Game {
 public:
@@ -49,9 +54,14 @@ public:
     void Practice();
     // Dials `address` and waits there for a match. From the command line,
     // before any window: on success the window opens, on failure the call
-    // returns at once. From the menu's Start: the dial blocks the running
-    // loop, which then shows the waiting screen either way.
+    // returns. From the menu's Start: the loop runs on and shows the
+    // connecting screen while the dial goes on, and Escape cancels it.
+    // Either way a server that does not answer within the dial's limit is
+    // given up with a log line.
     void Connect(const std::string& address);
+    // How long a dial may wait for the server (DialLimit unless a test
+    // shortens it).
+    void SetDialLimit(std::chrono::milliseconds limit);
 
     // Opens the window and runs frames until the game is left. Returns at
     // once while it already runs.
@@ -76,6 +86,8 @@ public:
     void startDrill();
 
     bool Running() const { return running; }
+    // A dial is under way.
+    bool Dialling() const { return dialing != nullptr; }
     // The practice round being played, or none.
     const Drill* CurrentDrill() const { return drill.get(); }
     DrillView& ViewOfDrill() { return drillView; }
@@ -92,12 +104,16 @@ private:
     void handleMenuKeyDown(const KeyPress& key);
     void startFromConfig();
     void handleReceived();
+    void takeDialOutcome();
+    bool animating() const;
+    bool waitForChange();
     void drawProgress();
     void handleDrillKeyDown(const KeyPress& key);
 
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     bool running = false;
+    bool vsync = false;  // the renderer waits for the display's refresh
     std::shared_ptr<Inbox> inbox;
     Session session;
     Menu menu;
@@ -110,6 +126,9 @@ private:
     DrillView drillView;
     std::unique_ptr<HistoryKeeper> history;
     std::shared_ptr<const HistoryProgress> shownProgress;  // what the progress view was prepared with
+    std::chrono::milliseconds dialLimit = DialLimit;
+    std::string dialledHost;
+    std::unique_ptr<Dialing> dialing;  // the dial under way, or none
 };
 
 }  // namespace client

@@ -15,9 +15,11 @@
 #include "client/shell/options.hpp"
 
 int main(int argc, char** argv) {
+    std::string problem;
     const std::optional<client::Options> options =
-        client::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+        client::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &problem);
     if (!options) {
+        if (!problem.empty()) std::fputs((problem + "\n").c_str(), stderr);
         std::fputs(std::string(client::Usage).c_str(), stderr);
         return 2;
     }

@@ -27,8 +27,10 @@ inline constexpr std::string_view Usage =
     "  -report\n"
     "    \tprint the history of matches and drill rounds as a table and exit\n";
 
-// The options, or nothing when the command line asks for help or names an
-// unknown option (the caller prints Usage and exits with status 2).
-std::optional<Options> ParseOptions(const std::vector<std::string>& arguments);
+// The options, or nothing when the command line asks for help, names an
+// unknown option, or gives an option that takes a value none or a value it
+// cannot use (the caller prints `problem`, when there is one, and Usage, and
+// exits with status 2).
+std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string* problem = nullptr);
 
 }  // namespace client

@@ -18,6 +18,7 @@ inline constexpr std::string_view QuitPlain = "Quit";
 inline constexpr std::string_view WonText = "You won!";
 inline constexpr std::string_view LostText = "You lost!";
 inline constexpr std::string_view ConnectionLostText = "Connection to the server lost";
+inline constexpr std::string_view UnreachableText = "The server could not be reached";
 // The keys, on the waiting screen.
 inline constexpr std::array<std::string_view, 3> KeyLines{
     "Move:  h j k l   w b e   0 $   gg G 10G   H M L   f F t T ; ,   { }",

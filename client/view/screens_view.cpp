@@ -64,4 +64,12 @@ void ScreensView::DrawConnectionLost(SDL_Renderer* renderer) const {
     CopyCentred(renderer, connectionLostTexture);
 }
 
+void ScreensView::createUnreachableText(SDL_Renderer* renderer, TTF_Font* endScreenFont) {
+    updateFontTexture(renderer, UnreachableText, endScreenFont, unreachableTexture, White);
+}
+
+void ScreensView::DrawUnreachable(SDL_Renderer* renderer) const {
+    CopyCentred(renderer, unreachableTexture);
+}
+
 }  // namespace client

@@ -37,6 +37,9 @@ public:
     // over what the screen showed.
     void createConnectionLostText(SDL_Renderer* renderer, TTF_Font* endScreenFont);
     void DrawConnectionLost(SDL_Renderer* renderer) const;
+    // A dial gave up: said the same way, on its own.
+    void createUnreachableText(SDL_Renderer* renderer, TTF_Font* endScreenFont);
+    void DrawUnreachable(SDL_Renderer* renderer) const;
 
 private:
     Texture nameTexture;
@@ -45,6 +48,7 @@ private:
     Texture menuDrillTexture;
     Texture menuQuitTexture;
     Texture connectionLostTexture;
+    Texture unreachableTexture;
     std::array<Texture, KeyLines.size()> keyLines;
     std::int64_t shownMenuItem = 0;
 };

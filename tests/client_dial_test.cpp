@@ -1,0 +1,164 @@
+// Dialling from the menu as a player meets it: the connecting screen shows
+// in the very next frame while the dial goes on, Escape leads back to the
+// menu, a server that does not answer is given up at the dial's limit with
+// one log line and a screen that says so, and one that refuses at once
+// leaves the connecting screen up without a word.
+//
+// The server that does not answer is a listener whose queue of connections
+// is full: the kernel drops every further SYN, as a firewall would, and the
+// dial waits.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "client/shell/game.hpp"
+#include "client/view/screen_texts.hpp"
+#include "support/eventually.hpp"
+#include "support/game_canvas.hpp"
+#include "support/log_capture.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::Eventually;
+using testing_support::LogCapture;
+
+constexpr const char* Silent = "127.0.0.9";    // listens, but answers no dial
+constexpr const char* Refusing = "127.0.0.10";  // nothing listens
+
+sockaddr_in GamePortOf(const char* address) {
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(protocol::Port);
+    ::inet_pton(AF_INET, address, &at.sin_addr);
+    return at;
+}
+
+// A listener at `address` on the game's port that accepts nothing, its
+// queue filled by connections of its own.
+class FullListener {
+public:
+    explicit FullListener(const char* address) {
+        const sockaddr_in at = GamePortOf(address);
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::bind(listener, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 || ::listen(listener, 0) != 0) {
+            error = std::string(address) + ": " + std::strerror(errno);
+            return;
+        }
+        for (int i = 0; i < 3; ++i) {
+            const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            ::connect(filler, reinterpret_cast<const sockaddr*>(&at), sizeof at);
+            fillers.push_back(filler);
+        }
+    }
+    ~FullListener() {
+        for (const int filler : fillers) ::close(filler);
+        ::close(listener);
+    }
+    FullListener(const FullListener&) = delete;
+    FullListener& operator=(const FullListener&) = delete;
+
+    std::string error;  // empty while listening
+
+private:
+    int listener = -1;
+    std::vector<int> fillers;
+};
+
+class Dialling : public testing_support::GameCanvas {
+protected:
+    void Press(const SDL_Keycode key) { game.handleKeyDown(client::KeyPress{key, KMOD_NONE}); }
+    // A frame as the loop runs it, then its drawing carried out.
+    void Frame() {
+        game.frame(16);
+        SDL_RenderFlush(game.Renderer());
+    }
+
+    ::testing::AssertionResult ShowsCentred(TTF_Font* font, const std::string_view text) {
+        const auto rendered = RenderText(font, text);
+        return ShowsText(rendered.get(), 640 - rendered->w / 2, 360 - rendered->h / 2);
+    }
+    ::testing::AssertionResult ShowsConnecting() {
+        const std::unique_ptr<TTF_Font, decltype(&TTF_CloseFont)> waitFont(
+            TTF_OpenFont(std::string(client::FontPath).c_str(), 38), TTF_CloseFont);
+        return ShowsCentred(waitFont.get(), client::WaitText);
+    }
+    ::testing::AssertionResult ShowsMenu() {
+        return ShowsCentred(game.GameFonts().menuItemFont.get(), client::StartSelected);
+    }
+
+    client::GameState State() const { return game.CurrentSession().State(); }
+
+    FullListener silent{Silent};
+    LogCapture log;
+};
+
+TEST_F(Dialling, TheConnectingScreenShowsAtOnceAndEscapeLeadsBackToTheMenu) {
+    ASSERT_EQ(silent.error, "");
+    game.SetDialLimit(60s);
+    const auto started = std::chrono::steady_clock::now();
+    game.Connect(Silent);
+    Frame();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "the dial held the frame";
+    EXPECT_EQ(State(), client::GameStateConnecting);
+    EXPECT_TRUE(game.Dialling());
+    EXPECT_TRUE(ShowsConnecting());
+
+    Press(SDLK_ESCAPE);
+    Frame();
+    EXPECT_EQ(State(), client::GameStateMainMenu);
+    EXPECT_FALSE(game.Dialling()) << "the dial goes on after Escape";
+    EXPECT_TRUE(ShowsMenu());
+    EXPECT_TRUE(log.Messages().empty());
+}
+
+TEST_F(Dialling, AServerThatDoesNotAnswerIsGivenUpAtTheLimitWithOneLogLine) {
+    ASSERT_EQ(silent.error, "");
+    EXPECT_EQ(client::DialLimit, 10s) << "the limit a player's game waits";
+    constexpr auto limit = 300ms;
+    game.SetDialLimit(limit);
+    const auto started = std::chrono::steady_clock::now();
+    game.Connect(Silent);
+    ASSERT_TRUE(Eventually([&] {
+        Frame();
+        return game.CurrentSession().Unreachable();
+    }));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, limit);
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{fmt::format(client::UnreachableFormat, Silent,
+                                                                   "Connection timed out")});
+    EXPECT_EQ(State(), client::GameStateConnecting);
+    EXPECT_TRUE(ShowsCentred(game.GameFonts().endScreenFont.get(), client::UnreachableText));
+
+    Press(SDLK_ESCAPE);
+    Frame();
+    EXPECT_EQ(State(), client::GameStateMainMenu);
+    EXPECT_TRUE(ShowsMenu());
+}
+
+TEST_F(Dialling, AHostThatRefusesAtOnceLeavesTheConnectingScreenUpSilently) {
+    game.SetDialLimit(60s);
+    game.Connect(Refusing);
+    ASSERT_TRUE(Eventually([&] {
+        Frame();
+        return !game.Dialling();
+    }));
+    EXPECT_EQ(State(), client::GameStateConnecting);
+    EXPECT_FALSE(game.CurrentSession().Unreachable());
+    EXPECT_TRUE(ShowsConnecting());
+    EXPECT_TRUE(log.Messages().empty());
+}
+
+}  // namespace
