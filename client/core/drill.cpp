@@ -50,6 +50,13 @@ void Drill::Update(const float deltaTime) {
     if (!finished && target && !player.teleporting && player.Position == *target) reach();
 }
 
+void Drill::SetScene(const Position& at, const Position& targetAt) {
+    player.Position = at;
+    camera = PlaceCamera(at);
+    player.PlaceFlash(camera);
+    target = targetAt;
+}
+
 void Drill::handleKeyDown(const KeyPress& key) {
     if (finished) return;
     log.Add(key);

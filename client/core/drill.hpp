@@ -63,11 +63,15 @@ public:
     // The rules' part of a frame: the player's teleport, the camera, and a
     // target reached once the player has landed on it.
     void Update(float deltaTime);
-    // Keys of normal mode move the player; Escape cancels a pending find
-    // (leaving the round is the caller's).
+    // Keys of normal mode move the player; Escape cancels what is pending
+    // (leaving the round is the session's).
     void handleKeyDown(const KeyPress& key);
     void handleKeyUp(const KeyPress& key);
     void handleTextInput(std::string_view text);
+
+    // A scene for whoever shows a round (the tests): the player stands at
+    // `at`, the view follows it, and the current target is at `targetAt`.
+    void SetScene(const Position& at, const Position& targetAt);
 
     // Called once, at the round's end, with its report.
     std::function<void(const RoundReport&)> OnRoundEnd;

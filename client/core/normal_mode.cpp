@@ -67,13 +67,11 @@ KeyPress Shift(const SDL_Keycode sym) {
 }  // namespace
 
 NormalCommand NormalMode::Read(const KeyPress& key, const Position& at, const Camera& view, const TheCode& code) {
-    if (FindPending()) {
-        if (key.sym == SDLK_ESCAPE) {
-            pendingFind = Motion::None;
-            nKeyPressed.clear();
-        }
+    if (key.sym == SDLK_ESCAPE) {
+        cancelPending();
         return {};
     }
+    if (FindPending()) return {};
     if (const NormalCommand command = handleNavigationCommands(key, at, view, code); command.What != NormalCommand::None) {
         return command;
     }
@@ -88,6 +86,12 @@ NormalCommand NormalMode::Read(const KeyPress& key, const Position& at, const Ca
     case SDLK_RIGHT: return StepTo(Motion::Right, at, Step, 0, protocol::MsgMoveRight, &PlayerDirection::Right);
     default: return {};
     }
+}
+
+void NormalMode::cancelPending() {
+    pendingFind = Motion::None;
+    gKeyPressed = false;
+    nKeyPressed.clear();
 }
 
 NormalCommand NormalMode::handleNavigationCommands(const KeyPress& key, const Position& at, const Camera& view,

@@ -13,7 +13,8 @@
 // from the text alone, so `f(` and `}` work on every layout; every other key
 // is read from its key down alone. While a find waits for its character,
 // every key down but Escape does nothing (the key down of Shift+9 before the
-// text "(" is no count digit), and Escape cancels the find and the count.
+// text "(" is no count digit). Escape cancels whatever is pending: the find,
+// the count and a first g.
 //
 // Threads: the thread that owns the game.
 
@@ -102,8 +103,11 @@ public:
     const std::string& Count() const { return nKeyPressed; }
     bool PendingG() const { return gKeyPressed; }
     bool FindPending() const { return pendingFind != client::Motion::None; }
+    // Whether anything waits for a later key: a count, a first g or a find.
+    bool Pending() const { return FindPending() || gKeyPressed || !nKeyPressed.empty(); }
 
 private:
+    void cancelPending();
     NormalCommand motion(client::Motion which, Position to);
     NormalCommand nothingFound();
     NormalCommand appendDigit(char digit);

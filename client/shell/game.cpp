@@ -41,6 +41,9 @@ void Game::KeepHistoryIn(const std::filesystem::path& path) {
     session.OnMatchEnd = [this](const MatchReport& report) {
         history->Save(report, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
     };
+    session.OnRoundEnd = [this](const RoundReport& report) {
+        history->Save(report, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+    };
 }
 
 void Game::MainMenu() {
@@ -57,13 +60,7 @@ void Game::startDrill() {
     static const auto noHistory = std::make_shared<const HistoryProgress>();
     const auto progress = history ? history->CurrentProgress() : noHistory;
     const auto seed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    std::mt19937 random(seed);
-    drill = std::make_unique<Drill>(session.CodeMap(), session.CodePar(),
-                                    PlanRound(progress->Motions, DrillTargets, random), seed);
-    ++drillsStarted;
-    drill->OnRoundEnd = [this](const RoundReport& report) {
-        if (history) history->Save(report, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
-    };
+    session.StartDrill(progress->Motions, seed);
 }
 
 // The dial blocks the main thread: no frame is drawn until it is over.
@@ -128,7 +125,6 @@ void Game::createTexts() {
 void Game::frame(const std::uint32_t deltaTicks) {
     handleInput();
     session.Update(static_cast<float>(deltaTicks));
-    if (drill) drill->Update(static_cast<float>(deltaTicks));
     render();
     SDL_RenderPresent(renderer);
 }
@@ -139,20 +135,8 @@ void Game::handleInput() {
         switch (event.type) {
         case SDL_QUIT: running = false; break;
         case SDL_KEYDOWN: handleKeyDown(KeyOf(event.key)); break;
-        case SDL_KEYUP:
-            if (drill) {
-                drill->handleKeyUp(KeyOf(event.key));
-            } else {
-                session.handleKeyUp(KeyOf(event.key));
-            }
-            break;
-        case SDL_TEXTINPUT:
-            if (drill) {
-                drill->handleTextInput(event.text.text);
-            } else {
-                session.handleTextInput(event.text.text);
-            }
-            break;
+        case SDL_KEYUP: session.handleKeyUp(KeyOf(event.key)); break;
+        case SDL_TEXTINPUT: session.handleTextInput(event.text.text); break;
         case SDL_USEREVENT: handleReceived(); break;
         default: break;
         }
@@ -166,9 +150,7 @@ void Game::handleReceived() {
 }
 
 void Game::handleKeyDown(const KeyPress& key) {
-    if (drill) {
-        handleDrillKeyDown(key);
-    } else if (session.State() == GameStateMainMenu) {
+    if (session.State() == GameStateMainMenu) {
         handleMenuKeyDown(key);
     } else {
         session.handleKeyDown(key);
@@ -184,15 +166,6 @@ void Game::handleMenuKeyDown(const KeyPress& key) {
     }
 }
 
-// Escape leaves the round at any time, but for one that cancels a find.
-void Game::handleDrillKeyDown(const KeyPress& key) {
-    if (key.sym == SDLK_ESCAPE && !drill->Keys().FindPending()) {
-        drill.reset();
-        return;
-    }
-    drill->handleKeyDown(key);
-}
-
 // config.txt is read afresh on every Start.
 void Game::startFromConfig() {
     const FileContent config = ReadWholeFile(std::string(ConfigPath));
@@ -203,11 +176,6 @@ void Game::startFromConfig() {
 void Game::render() {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    if (drill) {
-        drillView.Prepare(renderer, fonts, *drill, drillsStarted);
-        drillView.Draw(renderer, *drill);
-        return;
-    }
     switch (session.State()) {
     case GameStateMainMenu:
         screensView.Prepare(renderer, fonts.menuItemFont.get(), menu.SelectedMenuItem());
@@ -227,9 +195,15 @@ void Game::render() {
         return;
     case GameStatePlaying: {
         const Match& match = *session.CurrentMatch();
-        matchView.Prepare(renderer, fonts, match, session.MatchesStarted());
+        matchView.Prepare(renderer, fonts, match, session.MatchesStarted(), session.Leaving());
         matchView.Draw(renderer, match);
         if (session.ConnectionLost()) screensView.DrawConnectionLost(renderer);
+        return;
+    }
+    case GameStateDrill: {
+        const Drill& drill = *session.CurrentDrill();
+        drillView.Prepare(renderer, fonts, drill, session.DrillsStarted(), session.Leaving());
+        drillView.Draw(renderer, drill);
         return;
     }
     }
@@ -248,7 +222,6 @@ void Game::drawProgress() {
 }
 
 void Game::shutdown() {
-    drill.reset();
     drillView = DrillView{};
     matchView = MatchView{};
     screensView = ScreensView{};
