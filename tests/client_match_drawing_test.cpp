@@ -28,12 +28,12 @@ using testing_support::Rgb;
 using testing_support::SolidTexture;
 using testing_support::White;
 
-constexpr Rgb Red{255, 0, 0};
-constexpr Rgb Green{0, 255, 0};
-constexpr Rgb Yellow{255, 255, 0};
-constexpr Rgb Blue{0, 0, 255};
-constexpr Rgb Magenta{255, 0, 255};
-constexpr Rgb Cyan{0, 255, 255};
+using testing_support::Blue;
+using testing_support::Cyan;
+using testing_support::Green;
+using testing_support::Magenta;
+using testing_support::Red;
+using testing_support::Yellow;
 
 constexpr Camera TopOfMap{0, 0, client::CanvasWidth, client::CanvasHeight};
 

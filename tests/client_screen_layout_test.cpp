@@ -20,16 +20,16 @@ namespace {
 using client::CellSize;
 using client::KeyPress;
 using client::Position;
+using testing_support::Blue;
+using testing_support::Cyan;
 using testing_support::GameCanvas;
+using testing_support::Green;
+using testing_support::Magenta;
 using testing_support::MapGrey;
 using testing_support::Rgb;
 using testing_support::SolidTexture;
 using testing_support::SurfacePtr;
 
-constexpr Rgb Magenta{255, 0, 255};
-constexpr Rgb Blue{0, 0, 255};
-constexpr Rgb Cyan{0, 255, 255};
-constexpr Rgb Green{0, 255, 0};
 constexpr Rgb FrameYellow{255, 214, 0};
 constexpr Rgb EvenRow{40, 40, 40};
 constexpr Rgb OddRow{90, 90, 90};

@@ -85,7 +85,7 @@ bool Match::motionTo(const NormalCommand& command) {
 }
 
 void Match::handleKeyUp(const KeyPress& key) {
-    if (bool PlayerDirection::*latch = StepLatch(key)) localPlayer.Direction.*latch = false;
+    ReleaseStep(localPlayer, key);
 }
 
 }  // namespace client

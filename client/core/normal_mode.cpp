@@ -251,6 +251,10 @@ bool PlayerDirection::*StepLatch(const KeyPress& key) {
     }
 }
 
+void ReleaseStep(Player& player, const KeyPress& key) {
+    if (bool PlayerDirection::*latch = StepLatch(key)) player.Direction.*latch = false;
+}
+
 const std::vector<MotionKeys>& NormalModeMotions() {
     using A = MotionArgument;
     static const std::vector<MotionKeys> motions{

@@ -83,6 +83,8 @@ std::string KeyText(const Keystroke& key);
 bool StartMove(Player& player, const NormalCommand& command);
 // The latch of a step key, for its release; none for any other key.
 bool PlayerDirection::*StepLatch(const KeyPress& key);
+// A key let go: a step key may step again. The match and the drill both.
+void ReleaseStep(Player& player, const KeyPress& key);
 
 class NormalMode {
 public:
