@@ -4,8 +4,8 @@
 
 namespace client {
 
-Session::Session(std::shared_ptr<const TheCode> code, std::shared_ptr<WordList> words_)
-    : theCode(std::move(code)), words(std::move(words_)) {}
+Session::Session(std::shared_ptr<const TheCode> code, std::shared_ptr<WordList> words_, const std::uint64_t seed)
+    : theCode(std::move(code)), words(std::move(words_)), random(seed) {}
 
 void Session::Connecting() {
     state = GameStateConnecting;
@@ -28,8 +28,8 @@ void Session::leaveToMenu() {
 }
 
 void Session::StartDrill(const std::array<MotionUse, MotionCount>& history, const std::uint32_t seed) {
-    std::mt19937 random(seed);
-    drill = std::make_unique<Drill>(CodeMap(), CodePar(), PlanRound(history, DrillTargets, random), seed);
+    std::mt19937 planDraws(seed);
+    drill = std::make_unique<Drill>(CodeMap(), CodePar(), PlanRound(history, DrillTargets, planDraws), seed);
     drill->OnRoundEnd = [this](const RoundReport& report) {
         if (OnRoundEnd) OnRoundEnd(report);
     };
@@ -149,7 +149,7 @@ void Session::handleUserEvent(const protocol::NetworkMessage code, const protoco
 // count or typed text.
 void Session::startMatch(const protocol::MessageGameStart& start) {
     dropMatch();
-    match = std::make_unique<Match>(start, CodeMap(), CodePar(), words, client, showTheCode);
+    match = std::make_unique<Match>(start, CodeMap(), CodePar(), words, random, client, showTheCode);
     match->OnMatchEnd = [this](const MatchReport& report) {
         if (OnMatchEnd) OnMatchEnd(report);
     };
