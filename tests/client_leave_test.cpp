@@ -55,7 +55,7 @@ void Play(Session& session, const std::string_view script) {
 // Frames of 16 ms until the round's player stands again.
 void Land(Session& session) {
     const client::Player& player = session.CurrentDrill()->LocalPlayer();
-    for (int i = 0; i < 1000 && (player.teleporting || player.teleportCooldown > 0); ++i) session.Update(16);
+    for (int i = 0; i < 1000 && (player.teleporting() || player.teleportCooldown() > 0); ++i) session.Update(16);
     session.Update(16);
 }
 

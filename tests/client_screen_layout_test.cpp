@@ -14,6 +14,7 @@
 #include "client/core/leave_keys.hpp"
 #include "client/view/drill_view.hpp"
 #include "support/game_canvas.hpp"
+#include "support/scene.hpp"
 
 namespace {
 
@@ -142,9 +143,9 @@ TEST_F(ScreenLayout, OneGridAtEveryCameraPosition) {
         // A step's first flash, grown to a whole cell, covers the cell the
         // player leaves.
         Press(SDLK_l);
-        for (int i = 0; i < 20 && Core().LocalPlayer().teleportRect.W < CellSize; ++i) game.CurrentSession().Update(16);
+        for (int i = 0; i < 20 && Core().LocalPlayer().teleportRect().W < CellSize; ++i) game.CurrentSession().Update(16);
         game.CurrentSession().Update(1);  // placed again, centred by its whole size
-        ASSERT_GE(Core().LocalPlayer().teleportRect.W, CellSize);
+        ASSERT_GE(Core().LocalPlayer().teleportRect().W, CellSize);
         Render();
         EXPECT_GT(Pixel(5 * CellSize + 32, top).R, 240) << "the flash square";
         EXPECT_GT(Pixel(5 * CellSize + 32, top + 63).R, 240) << "the flash square";
@@ -232,7 +233,7 @@ TEST_F(ScreenLayout, InARoundNoPanelHidesThePlayerOrTheTarget) {
                 SCOPED_TRACE(std::string("player ") + mine.name + ", target " + target.name);
                 client::Drill drill(code, par, {client::DrillFocus::WordMotions}, 7);
                 const Position targetAt = Other(mine, target, top);
-                drill.SetScene(at, targetAt);
+                client::Scene::PlaceRound(drill, at, targetAt);
                 client::DrillView view;
                 view.UseSprite(Sprite(Magenta));
                 view.Page().UseMapPicture(SolidTexture(game.Renderer(), client::MapSize, client::MapSize, MapGrey));

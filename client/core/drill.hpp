@@ -69,10 +69,6 @@ public:
     void handleKeyUp(const KeyPress& key);
     void handleTextInput(std::string_view text);
 
-    // A scene for whoever shows a round (the tests): the player stands at
-    // `at`, the view follows it, and the current target is at `targetAt`.
-    void SetScene(const Position& at, const Position& targetAt);
-
     // Called once, at the round's end, with its report.
     std::function<void(const RoundReport&)> OnRoundEnd;
 
@@ -98,6 +94,10 @@ public:
     const RoundReport& Report() const { return report; }
 
 private:
+    // The tests' scene-setting (tests/support/scene.hpp) places the player
+    // and the target.
+    friend struct Scene;
+
     void nextTarget();
     void reach();
     void finish();
@@ -108,7 +108,7 @@ private:
     std::vector<DrillFocus> plan;
     std::mt19937 random;
 
-    Player player{true};
+    Player player{true, DrillStart};
     Camera camera;
     NormalMode keys;
     KeyLog log;

@@ -218,10 +218,7 @@ NormalCommand NormalMode::nothingFound() {
 bool StartMove(Player& player, const NormalCommand& command) {
     if (command.What == NormalCommand::Motion) return player.StartTeleport(command.To.X, command.To.Y);
     if (command.What != NormalCommand::Step) return false;
-    bool& latch = player.Direction.*command.Latch;
-    if (player.teleporting || latch) return false;
-    latch = true;
-    return player.StartTeleport(command.To.X, command.To.Y);
+    return player.StartStep(command.Latch, command.To.X, command.To.Y);
 }
 
 bool PlayerDirection::*StepLatch(const KeyPress& key) {
@@ -242,7 +239,7 @@ const StepKey* StepKeyOf(const Motion which) {
 }
 
 void ReleaseStep(Player& player, const KeyPress& key) {
-    if (bool PlayerDirection::*latch = StepLatch(key)) player.Direction.*latch = false;
+    if (bool PlayerDirection::*latch = StepLatch(key)) player.ReleaseStepKey(latch);
 }
 
 const std::vector<MotionKeys>& NormalModeMotions() {
