@@ -305,7 +305,7 @@ TEST_F(BotRules, AnOpponentThatLeavesMidWordEndsTheMatchWithNothingMoreSent) {
     };
     ASSERT_TRUE(duel.PlayUntil(typing, 10 * 60 * 1000)) << "bot 1 never typed; the log ends:\n" << LogTail();
     duel.bots[1]->Leave("called away");
-    ASSERT_TRUE(duel.Play(10 * 1000));
+    ASSERT_TRUE(duel.Play(10 * 1000)) << LogTail();
     EXPECT_EQ(duel.bots[0]->LastOutcome(), bot::Outcome::OpponentLeft);
     EXPECT_TRUE(duel.referee.faults.empty()) << duel.referee.faults.front() << LogTail();
 }

@@ -175,6 +175,22 @@ TEST_F(HistoryTest, AMatchAndARoundComeBackAsTheyWereSaved) {
     EXPECT_EQ(TotalsOf(motions.Value, Motion::Up), (Totals{0, 0, 0, 0}));
 }
 
+// A match without a trip has no efficiency: the chart leaves its point out
+// rather than plotting 100%, and the best is of the matches with trips.
+TEST_F(HistoryTest, AMatchWithoutATripHasNoEfficiencyOnTheChart) {
+    std::vector<client::SavedMatch> matches(2);
+    matches[0].Time = At(0);
+    matches[0].Trips = 2;
+    matches[0].TripKeys = 10;
+    matches[0].TripPar = 6;
+    matches[1].Time = At(1);
+    const client::HistoryProgress progress = client::HistoryProgressOf(matches, {}, {});
+    ASSERT_EQ(progress.RecentMatches.size(), 2u);
+    EXPECT_EQ(progress.RecentMatches[0].EfficiencyPercent, 60);
+    EXPECT_FALSE(progress.RecentMatches[1].EfficiencyPercent.has_value());
+    EXPECT_EQ(progress.Bests.EfficiencyPercent, 60);
+}
+
 TEST_F(HistoryTest, ProgressChartsTheLastThirtyOldestFirstAndKeepsTheBests) {
     std::vector<client::SavedMatch> matches;
     for (int i = 0; i < 32; ++i) {

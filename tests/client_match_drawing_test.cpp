@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "client/core/player.hpp"
 #include "client/shell/game.hpp"
 #include "client/view/player_view.hpp"
+#include "client/view/screen_texts.hpp"
 #include "support/game_canvas.hpp"
 #include "support/scene.hpp"
 
@@ -27,12 +29,12 @@ using testing_support::Rgb;
 using testing_support::SolidTexture;
 using testing_support::White;
 
-constexpr Rgb Red{255, 0, 0};
-constexpr Rgb Green{0, 255, 0};
-constexpr Rgb Yellow{255, 255, 0};
-constexpr Rgb Blue{0, 0, 255};
-constexpr Rgb Magenta{255, 0, 255};
-constexpr Rgb Cyan{0, 255, 255};
+using testing_support::Blue;
+using testing_support::Cyan;
+using testing_support::Green;
+using testing_support::Magenta;
+using testing_support::Red;
+using testing_support::Yellow;
 
 constexpr Camera TopOfMap{0, 0, client::CanvasWidth, client::CanvasHeight};
 
@@ -185,16 +187,22 @@ TEST_F(MatchDrawing, InsertModeBarShowsTheQueueAboveTheTypedText) {
     ASSERT_EQ(Core().Attack().CurrentWord(), "qz");
     Render();
 
-    EXPECT_EQ(Pixel(640, 679), MapGrey);
-    for (const auto& [x, y] : {std::pair{640, 680}, {1279, 680}, {1279, 719}, {640, 719}}) {
-        EXPECT_EQ(Pixel(x, y), Black) << "(" << x << ", " << y << ") in the bar";
-    }
     std::string queue;
     for (const std::string& word : Core().Attack().CurrentTargetWords()) queue += (queue.empty() ? "" : " ") + word;
     ASSERT_EQ(Core().Attack().CurrentTargetWords().size(), client::QueuedWords);
     const auto typedText = RenderText(game.GameFonts().insertModeFont.get(), "qz_");
     const auto queueText = RenderText(game.GameFonts().insertModeFont.get(), queue);
+    const auto modeText = RenderText(game.GameFonts().insertModeFont.get(), client::InsertModeText);
     ASSERT_LE(typedText->h + queueText->h, 40) << "both lines fit the bar";
+    // As wide as the queue, or the typed text and the mode's cue 24 pixels
+    // apart, with 8 to spare at its right.
+    const int width = std::max(queueText->w, typedText->w + 24 + modeText->w) + 8;
+    EXPECT_EQ(Pixel(0, 679), MapGrey);
+    EXPECT_EQ(Pixel(width, 700), MapGrey) << "right of the bar";
+    for (const auto& [x, y] : {std::pair{0, 680}, {width - 1, 680}, {width - 1, 719}, {0, 719}}) {
+        EXPECT_EQ(Pixel(x, y), Black) << "(" << x << ", " << y << ") in the bar";
+    }
+    EXPECT_TRUE(ShowsText(modeText.get(), width - 8 - modeText->w, 720 - modeText->h));
     EXPECT_TRUE(ShowsText(typedText.get(), 0, 720 - typedText->h));
     EXPECT_TRUE(ShowsText(queueText.get(), 0, 720 - typedText->h - queueText->h)) << queue;
 
@@ -226,33 +234,34 @@ TEST_F(MatchDrawing, EachMatchLoadsItsPlayersPicturesOnce) {
 // Bottom to top: map picture, target marker, opponent, local player, code
 // text, insert-mode bar, end text. Each probe lies where two layers overlap.
 TEST_F(MatchDrawing, LayersCoverOneAnotherInOrder) {
-    // The local player pinned at (608, 328) by a camera at Y 32; the
-    // opponent at (592, 296), half covered by it.
-    StartMatch({640, 360}, {624, 360}, SolidTexture(game.Renderer(), 64, 64, Magenta), LeftHalfSprite(Blue));
+    // The local player at (608, 296) for a camera at Y 96; the opponent
+    // half a row above and a quarter cell left, at (592, 264), partly under it.
+    StartMatch({640, 424}, {624, 392}, SolidTexture(game.Renderer(), 64, 64, Magenta), LeftHalfSprite(Blue));
     const Camera& camera = Core().View();
-    ASSERT_EQ(camera.Y, 32);
-    ASSERT_EQ(Core().LocalPlayer().ScreenPosition(camera), (client::ScreenPoint{608, 328}));
-    ASSERT_EQ(Core().OtherPlayer().ScreenPosition(camera), (client::ScreenPoint{592, 296}));
+    ASSERT_EQ(camera.Y, 96);
+    ASSERT_EQ(Core().LocalPlayer().ScreenPosition(camera), (client::ScreenPoint{608, 296}));
+    ASSERT_EQ(Core().OtherPlayer().ScreenPosition(camera), (client::ScreenPoint{592, 264}));
     Render();  // the code text is made for the match's first frame
 
-    // Code lines of solid colour: line 6 drawn at y 368 across the local
-    // player, line 10 at y 624 down into the insert-mode bar.
-    ASSERT_EQ(client::CodeText::YOffset(camera), 16);
-    game.ViewOfMatch().Page().Code().ReplaceLine(6, SolidTexture(game.Renderer(), 1280, 8, Cyan));
+    // Code lines of solid colour: line 7 drawn at y 352 across the local
+    // player, line 10 at y 544 over the map, line 12 at y 672 down into the
+    // insert-mode bar.
+    game.ViewOfMatch().Page().Code().ReplaceLine(7, SolidTexture(game.Renderer(), 1280, 8, Cyan));
     game.ViewOfMatch().Page().Code().ReplaceLine(10, SolidTexture(game.Renderer(), 1280, 64, Cyan));
+    game.ViewOfMatch().Page().Code().ReplaceLine(12, SolidTexture(game.Renderer(), 1280, 64, Cyan));
     for (const SDL_Keycode key : {SDLK_F1, SDLK_n, SDLK_i}) Press(key);
     ASSERT_TRUE(Core().ShowTheCode());
     ASSERT_TRUE(Core().OpponentTargeted());
     ASSERT_EQ(Core().Mode(), client::GameModeInsert);
     Render();
 
-    EXPECT_EQ(Pixel(580, 310), MapGrey) << "map";
-    EXPECT_EQ(Pixel(640, 310), BlendedFill(Red, 128, SDL_Rect{100, 100, 4, 4})) << "marker over the map";
-    EXPECT_EQ(Pixel(600, 310), Blue) << "opponent over the marker";
-    EXPECT_EQ(Pixel(616, 340), Magenta) << "local player over the opponent";
-    EXPECT_EQ(Pixel(616, 370), Cyan) << "code text over the local player";
-    EXPECT_EQ(Pixel(1000, 650), Cyan) << "code text over the map";
-    EXPECT_EQ(Pixel(1000, 684), Black) << "insert-mode bar over the code text";
+    EXPECT_EQ(Pixel(580, 280), MapGrey) << "map";
+    EXPECT_EQ(Pixel(640, 280), BlendedFill(Red, 128, SDL_Rect{100, 100, 4, 4})) << "marker over the map";
+    EXPECT_EQ(Pixel(600, 280), Blue) << "opponent over the marker";
+    EXPECT_EQ(Pixel(616, 310), Magenta) << "local player over the opponent";
+    EXPECT_EQ(Pixel(616, 355), Cyan) << "code text over the local player";
+    EXPECT_EQ(Pixel(1000, 580), Cyan) << "code text over the map";
+    EXPECT_EQ(Pixel(10, 684), Black) << "insert-mode bar over the code text";
 
     // The end text over everything: some of its solid white lands on the
     // local player.
@@ -260,7 +269,7 @@ TEST_F(MatchDrawing, LayersCoverOneAnotherInOrder) {
     ASSERT_TRUE(Core().LocalPlayerWon());
     Render();
     bool whiteOnPlayer = false;
-    for (int y = 328; y < 392 && !whiteOnPlayer; ++y) {
+    for (int y = 296; y < 360 && !whiteOnPlayer; ++y) {
         for (int x = 608; x < 672 && !whiteOnPlayer; ++x) whiteOnPlayer = Pixel(x, y) == White;
     }
     EXPECT_TRUE(whiteOnPlayer) << "end text over the local player";

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -95,6 +97,13 @@ TEST(MatchReport, KnownKeysAndWordsGiveKnownFigures) {
                             "report: Costly trip: you: jjj (3) \u00b7 par: 9G (2)",
                             "report: Typing 3 wpm, accuracy 75%, 2 words, " + std::to_string(dealt) + " damage",
                             "report: 10 kills, 1 death, match length 0:" + std::to_string(length)));
+}
+
+TEST(MatchReport, AMatchWithoutATripReportsNoEfficiency) {
+    const std::vector<std::string> lines = client::SummaryLines(client::MatchReport{});
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Motion efficiency: no trips");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Every trip at par"), 0);
 }
 
 TEST(MatchReport, WhereATripBeginsAndEnds) {

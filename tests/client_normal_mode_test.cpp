@@ -333,20 +333,6 @@ TEST(NormalModeKeys, InsertModeWithOrWithoutATarget) {
     }
 }
 
-TEST(NormalModeKeys, EscapeLeavesToTheMenuAndClosesTheLink) {
-    ClientMatch match;
-    match.Press(SDLK_7);
-    match.Press(SDLK_n);
-    match.Press(SDLK_ESCAPE);
-    EXPECT_EQ(match.session.State(), client::GameStateMainMenu);
-    EXPECT_EQ(match.closes, 1);
-    EXPECT_EQ(match.session.Link(), nullptr);
-    // Nothing else of the match is reset.
-    EXPECT_EQ(match.Core().Keys().Count(), "7");
-    EXPECT_NE(match.Core().Attack().CurrentTarget(), nullptr);
-    ASSERT_NE(match.session.CurrentMatch(), nullptr);
-}
-
 TEST(NormalModeKeys, F1FlipsTheCodeText) {
     ClientMatch match;
     EXPECT_FALSE(match.Core().ShowTheCode());

@@ -118,6 +118,33 @@ protected:
     std::string CodeText() const { return GetParam() == "small" ? std::string(ParCode) : SourceFile("data/map.txt"); }
 };
 
+// The game's page has empty rows between its functions (rows 5, 10 and 15
+// as a reader counts), so { and } are the fewest keys to them, and no other
+// motion would do as well.
+TEST(Par, OnTheGamesPageParagraphsLeadToTheEmptyRows) {
+    const client::TheCode code(SourceFile("data/map.txt"));
+    const struct {
+        const char* name;
+        Position from;
+        Position to;
+        const char* text;
+    } cases[] = {
+        {"} from inside hit", {96, Row(6)}, {32, Row(9)}, "}"},
+        {"{ from inside w", {96, Row(12)}, {32, Row(9)}, "{"},
+        {"} from one empty row to the next", {32, Row(4)}, {32, Row(9)}, "}"},
+        {"{ from inside e", {96, Row(17)}, {32, Row(14)}, "{"},
+    };
+    client::Par par(code);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(code.Lines()[static_cast<std::size_t>(c.to.Y) / 64].empty());
+        par.From(c.from);
+        const auto path = par.To(c.to);
+        ASSERT_TRUE(path.has_value());
+        EXPECT_EQ(path->Text(), c.text);
+    }
+}
+
 // Random keys from random spots, each keystroke pressed into the match core
 // and its teleport played out: the spot they end on is never below par.
 // ; and , are not among them: par leaves them out, as a count does what they

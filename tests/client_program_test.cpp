@@ -9,6 +9,7 @@
 
 #include "support/child_process.hpp"
 #include "support/client_program.hpp"
+#include "support/eventually.hpp"
 #include "support/fake_server.hpp"
 #include "support/game_port.hpp"
 #include "support/screen_text.hpp"
@@ -163,6 +164,58 @@ TEST_F(ClientWindowTest, StartDialsTheConfiguredHostAndEscapeLeavesClosingTheLin
     EXPECT_TRUE(server.WaitEndOfStream(20s)) << "leaving to the menu kept the link open";
 
     ASSERT_TRUE(Press({"Up", "Return"}));  // up from Start wraps to Quit
+    EXPECT_EQ(client->Wait(20s), 0) << client->Log();
+}
+
+// A practice round left as an editor is: Escape cancels a count, a first
+// Escape asks for a second, and `:q` Enter leaves at once.
+TEST_F(ClientWindowTest, ARoundIsLeftByEscapeTwiceOrColonQ) {
+    ASSERT_NO_FATAL_FAILURE(StartAtMenu());
+    const auto roundStarted = [&](const std::size_t rounds) {
+        return testing_support::Eventually(
+            [&] {
+                std::size_t started = 0;
+                for (const std::string& message : client->Messages()) {
+                    started += message.starts_with("drill: target 1 of 20,") ? 1 : 0;
+                }
+                return started >= rounds;
+            },
+            10s, 50ms);
+    };
+    // "Escape again to leave" in the report font at a right-hand corner, 6
+    // pixels in from the canvas's edges, where the player and the target
+    // are not.
+    const RenderedText again = Text(24, "Escape again to leave");
+    const ScreenCheck asking = [=](const Screenshot& shot) {
+        for (const int y : {6, 720 - 6 - again.Height}) {
+            const Box expected = again.At(1280 - 6 - again.Width, y);
+            Box ink{1280, 720, -1, -1};
+            for (int py = y; py < y + again.Height; ++py) {
+                for (int px = 1280 - 12 - again.Width; px < 1280; ++px) {
+                    if (!shot.Bright(px, py)) continue;
+                    ink = Box{std::min(ink.Left, px), std::min(ink.Top, py), std::max(ink.Right, px),
+                              std::max(ink.Bottom, py)};
+                }
+            }
+            if (Near(ink, expected)) return true;
+        }
+        return false;
+    };
+
+    ASSERT_TRUE(Press({"Down", "Return"}));
+    ASSERT_TRUE(roundStarted(1)) << client->Log();
+    ASSERT_TRUE(Press({"7", "Escape"}));  // cancels the count
+    ASSERT_TRUE(Press({"Escape"}));       // asks
+    ASSERT_TRUE(Shows("escape_again", asking));
+    ASSERT_TRUE(Press({"Escape"}));
+    ASSERT_TRUE(Shows("menu_after_escape_twice", Menu(StartPlain, DrillSelected, QuitPlain)));
+
+    ASSERT_TRUE(Press({"Return"}));
+    ASSERT_TRUE(roundStarted(2)) << client->Log();
+    ASSERT_TRUE(Press({"colon", "q", "Return"}));
+    ASSERT_TRUE(Shows("menu_after_colon_q", Menu(StartPlain, DrillSelected, QuitPlain)));
+
+    ASSERT_TRUE(Press({"Down", "Return"}));  // from Drill, Quit
     EXPECT_EQ(client->Wait(20s), 0) << client->Log();
 }
 

@@ -106,20 +106,6 @@ TEST(TheCodeMotions, OffTheTextGiveTheOwnX) {
     }
 }
 
-TEST(TheCodeDrawing, LinesAreDrawnDownToTheNextRowBoundary) {
-    const struct {
-        Camera camera;
-        std::int32_t offset;
-    } cases[] = {
-        {{0, 0, 1280, 720}, 0},    {{0, 560, 1280, 720}, 0}, {{0, 24, 1280, 720}, 24},
-        {{0, 64, 1280, 720}, 48},  {{0, 48, 1280, 720}, 0},  {{0, 1, 1280, 720}, 47},
-        {{0, 559, 1280, 720}, 1},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(client::CodeText::YOffset(c.camera), c.offset) << "camera Y " << c.camera.Y;
-    }
-}
-
 TEST(TheCodeDrawing, FindYPosInCodeRoundsUpToARowBoundary) {
     const struct {
         std::int32_t y, expected;

@@ -56,10 +56,7 @@ void Drill::Update(const float deltaTime) {
 void Drill::handleKeyDown(const KeyPress& key) {
     if (finished) return;
     log.Add(key);
-    if (keys.FindPending()) {
-        keys.Read(key, player.Position(), camera, *theCode);  // Escape cancels; nothing else acts
-        return;
-    }
+    // While a find waits for its character, Read lets only Escape act.
     move(keys.Read(key, player.Position(), camera, *theCode));
 }
 
@@ -71,7 +68,7 @@ void Drill::handleTextInput(const std::string_view text) {
 }
 
 void Drill::handleKeyUp(const KeyPress& key) {
-    if (bool PlayerDirection::*latch = StepLatch(key)) player.ReleaseStepKey(latch);
+    ReleaseStep(player, key);
 }
 
 void Drill::move(const NormalCommand& command) {

@@ -65,8 +65,8 @@ public:
     // The rules' part of a frame: the player's teleport, the camera, and a
     // target reached once the player has landed on it.
     void Update(float deltaTime);
-    // Keys of normal mode move the player; Escape cancels a pending find
-    // (leaving the round is the caller's).
+    // Keys of normal mode move the player; Escape cancels what is pending
+    // (leaving the round is the session's).
     void handleKeyDown(const KeyPress& key);
     void handleKeyUp(const KeyPress& key);
     void handleTextInput(std::string_view text);
@@ -96,6 +96,10 @@ public:
     const RoundReport& Report() const { return report; }
 
 private:
+    // The tests' scene-setting (tests/support/scene.hpp) places the player
+    // and the target.
+    friend struct Scene;
+
     void nextTarget();
     void reach();
     void finish();

@@ -4,20 +4,13 @@
 // took. The drill fills it in as the round is played; at its end it is kept
 // in the history beside the matches.
 
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "client/core/efficiency.hpp"
 #include "client/core/motion.hpp"
 
 namespace client {
-
-// The sum of pars over the sum of keys, in percent; 100 without keys. The
-// one measure of efficiency for trips, rounds and the saved history.
-inline std::int64_t EfficiencyPercent(const std::int64_t par, const std::int64_t keys) {
-    if (keys <= 0) return 100;
-    return static_cast<std::int64_t>(std::lround(100.0 * static_cast<double>(par) / static_cast<double>(keys)));
-}
 
 // One motion over a round.
 struct DrillResult {

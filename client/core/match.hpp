@@ -63,7 +63,7 @@ public:
     void Update(float deltaTime);
 
     // A key pressed while the match runs, that is before its end screen.
-    // Escape in normal mode leaves the match, which is the session's to do.
+    // Leaving the match is the session's to do (client/core/leave_keys).
     void handleKeyDown(const KeyPress& key);
     void handleKeyUp(const KeyPress& key);
     // The text a key typed, handed over after its key down: normal mode reads

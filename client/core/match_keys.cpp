@@ -86,7 +86,7 @@ bool Match::motionTo(const NormalCommand& command) {
 }
 
 void Match::handleKeyUp(const KeyPress& key) {
-    if (bool PlayerDirection::*latch = StepLatch(key)) localPlayer.ReleaseStepKey(latch);
+    ReleaseStep(localPlayer, key);
 }
 
 }  // namespace client

@@ -24,9 +24,7 @@ std::int64_t MatchReport::TripsAtPar() const {
 }
 
 std::int64_t MatchReport::EfficiencyPercent() const {
-    const std::int64_t keys = TripKeys();
-    if (keys == 0) return 100;
-    return static_cast<std::int64_t>(std::lround(100.0 * static_cast<double>(TripPar()) / static_cast<double>(keys)));
+    return client::EfficiencyPercent(TripPar(), TripKeys());
 }
 
 double MatchReport::WordsPerMinute() const {
@@ -64,8 +62,12 @@ std::string TripAgainstPar(const Trip& trip) {
 
 std::vector<std::string> SummaryLines(const MatchReport& report) {
     std::vector<std::string> lines;
-    lines.push_back(fmt::format("Motion efficiency {}%, {} of {} trips at par", report.EfficiencyPercent(),
-                                report.TripsAtPar(), report.Trips.size()));
+    if (report.Trips.empty()) {
+        lines.emplace_back(NoTripsText);
+    } else {
+        lines.push_back(fmt::format("Motion efficiency {}%, {} of {} trips at par", report.EfficiencyPercent(),
+                                    report.TripsAtPar(), report.Trips.size()));
+    }
     bool over = false;
     for (const Trip& trip : report.Costliest()) {
         if (trip.Cost() <= 0) break;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/core/efficiency.hpp"
 #include "client/core/motion.hpp"
 
 namespace client {
@@ -55,7 +56,8 @@ struct MatchReport {
     std::int64_t TripKeys() const;
     std::int64_t TripPar() const;
     std::int64_t TripsAtPar() const;
-    // The sum of pars over the sum of keys, in percent; 100 without trips.
+    // The sum of pars over the sum of keys, in percent; 100 without trips,
+    // which the summary and the chart show as no figure at all.
     std::int64_t EfficiencyPercent() const;
     // Five typed letters a word, over the minutes in insert mode.
     double WordsPerMinute() const;
@@ -73,6 +75,9 @@ std::string Clock(double seconds);
 std::string TripLine(const Trip& trip);
 // A trip against its par: "you: jjjjjlll (8) · par: 12G$ (4)".
 std::string TripAgainstPar(const Trip& trip);
+
+// The summary's efficiency line of a match without a trip.
+inline constexpr std::string_view NoTripsText = "Motion efficiency: no trips";
 
 // The report in a few lines, as the end screen shows it: motion efficiency,
 // the costliest trips, the typing, the match.

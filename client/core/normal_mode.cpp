@@ -63,18 +63,22 @@ NormalCommand StepFrom(const StepKey& step, const Position& at) {
 }  // namespace
 
 NormalCommand NormalMode::Read(const KeyPress& key, const Position& at, const Camera& view, const TheCode& code) {
-    if (FindPending()) {
-        if (key.sym == SDLK_ESCAPE) {
-            pendingFind = Motion::None;
-            nKeyPressed.clear();
-        }
+    if (key.sym == SDLK_ESCAPE) {
+        cancelPending();
         return {};
     }
+    if (FindPending()) return {};
     if (const NormalCommand command = handleNavigationCommands(key, at, view, code); command.What != NormalCommand::None) {
         return command;
     }
     if (const StepKey* step = StepKeyOf(key)) return StepFrom(*step, at);
     return {};
+}
+
+void NormalMode::cancelPending() {
+    pendingFind = Motion::None;
+    gKeyPressed = false;
+    nKeyPressed.clear();
 }
 
 NormalCommand NormalMode::handleNavigationCommands(const KeyPress& key, const Position& at, const Camera& view,
@@ -232,6 +236,10 @@ const StepKey* StepKeyOf(const KeyPress& key) {
 const StepKey* StepKeyOf(const Motion which) {
     const auto step = std::ranges::find(StepKeys, which, &StepKey::Which);
     return step != StepKeys.end() ? &*step : nullptr;
+}
+
+void ReleaseStep(Player& player, const KeyPress& key) {
+    if (bool PlayerDirection::*latch = StepLatch(key)) player.ReleaseStepKey(latch);
 }
 
 const std::vector<MotionKeys>& NormalModeMotions() {

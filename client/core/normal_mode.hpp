@@ -13,7 +13,8 @@
 // from the text alone, so `f(` and `}` work on every layout; every other key
 // is read from its key down alone. While a find waits for its character,
 // every key down but Escape does nothing (the key down of Shift+9 before the
-// text "(" is no count digit), and Escape cancels the find and the count.
+// text "(" is no count digit). Escape cancels whatever is pending: the find,
+// the count and a first g.
 //
 // Threads: the thread that owns the game.
 
@@ -108,6 +109,8 @@ std::string KeyText(const Keystroke& key);
 bool StartMove(Player& player, const NormalCommand& command);
 // The latch of a step key, for its release; none for any other key.
 bool PlayerDirection::*StepLatch(const KeyPress& key);
+// A key let go: a step key may step again. The match and the drill both.
+void ReleaseStep(Player& player, const KeyPress& key);
 
 class NormalMode {
 public:
@@ -128,10 +131,11 @@ public:
     const std::string& Count() const { return nKeyPressed; }
     bool PendingG() const { return gKeyPressed; }
     bool FindPending() const { return pendingFind != client::Motion::None; }
-    // Any of the three: keys wait for the motion they belong to.
-    bool Pending() const { return !nKeyPressed.empty() || gKeyPressed || FindPending(); }
+    // Whether anything waits for a later key: a count, a first g or a find.
+    bool Pending() const { return FindPending() || gKeyPressed || !nKeyPressed.empty(); }
 
 private:
+    void cancelPending();
     NormalCommand motion(client::Motion which, Position to);
     NormalCommand nothingFound();
     NormalCommand appendDigit(char digit);

@@ -19,15 +19,11 @@ std::int64_t SubtractSaturating(const std::int64_t value, const std::int64_t amo
 
 Player::Player(const bool me, const client::Position& start) : me_(me), startPosition_(start), position_(start) {}
 
+// Both players stand on the map's own grid: the camera already keeps the
+// local player's row in the middle of the view, so pinning its sprite there
+// as well would draw it off the row it stands on.
 ScreenPoint Player::ScreenPosition(const Camera& camera) const {
-    ScreenPoint point{ToPixel(position_.X) - camera.X - CellSize / 2, ToPixel(position_.Y) - camera.Y - CellSize / 2};
-    if (me_) {
-        // The local player stays in the middle of the canvas while the view
-        // touches neither edge of the map on that axis.
-        if (camera.X > 0 && camera.X + camera.W < MapSize) point.X = CanvasWidth / 2 - CellSize / 2;
-        if (camera.Y > 0 && camera.Y + camera.H < MapSize) point.Y = CanvasHeight / 2 - CellSize / 2;
-    }
-    return point;
+    return ScreenPoint{ToPixel(position_.X) - camera.X - CellSize / 2, ToPixel(position_.Y) - camera.Y - CellSize / 2};
 }
 
 bool Player::StartTeleport(const float x, const float y) {

@@ -28,8 +28,20 @@ void Session::leaveToMenu() {
     state = GameStateMainMenu;
     connectionLost = false;
     unreachable = false;
+    drill.reset();
     if (client) client->Close();
     client = nullptr;
+}
+
+void Session::StartDrill(const std::array<MotionUse, MotionCount>& history, const std::uint32_t seed) {
+    std::mt19937 planDraws(seed);
+    drill = std::make_unique<Drill>(CodeMap(), CodePar(), PlanRound(history, DrillTargets, planDraws), seed);
+    drill->OnRoundEnd = [this](const RoundReport& report) {
+        if (OnRoundEnd) OnRoundEnd(report);
+    };
+    ++drillsStarted;
+    leaving.Reset();
+    state = GameStateDrill;
 }
 
 void Session::dropMatch() {
@@ -44,22 +56,47 @@ void Session::handleKeyDown(const KeyPress& key) {
     case GameStateWaiting:
         if (key.sym == SDLK_ESCAPE) leaveToMenu();
         return;
-    case GameStatePlaying: {
-        const bool over = matchOver();
-        // Escape in normal mode leaves, unless it cancels a find.
-        const bool leaves = match->Mode() == GameModeNormal && !match->Keys().FindPending();
-        if (key.sym == SDLK_ESCAPE && (over || leaves)) {
-            leaveToMenu();
-        } else if (!over) {
-            match->handleKeyDown(key);
-        }
+    case GameStatePlaying: handlePlayingKeyDown(key); return;
+    case GameStateDrill: handleDrillKeyDown(key); return;
+    }
+}
+
+void Session::handlePlayingKeyDown(const KeyPress& key) {
+    if (matchOver()) {
+        if (key.sym == SDLK_ESCAPE) leaveToMenu();
         return;
     }
+    // Insert mode has its own Escape: back to normal mode.
+    if (match->Mode() == GameModeNormal) {
+        switch (leaving.KeyDown(key, match->Keys().Pending())) {
+        case LeaveKeys::Verdict::Leave: leaveToMenu(); return;
+        case LeaveKeys::Verdict::Taken: return;
+        case LeaveKeys::Verdict::Pass: break;
+        }
+    }
+    match->handleKeyDown(key);
+}
+
+void Session::handleDrillKeyDown(const KeyPress& key) {
+    if (drill->Finished()) {
+        if (key.sym == SDLK_ESCAPE) leaveToMenu();
+        return;
+    }
+    switch (leaving.KeyDown(key, drill->Keys().Pending())) {
+    case LeaveKeys::Verdict::Leave: leaveToMenu(); return;
+    case LeaveKeys::Verdict::Taken: return;
+    case LeaveKeys::Verdict::Pass: drill->handleKeyDown(key); return;
     }
 }
 
 void Session::handleTextInput(const std::string_view text) {
-    if (state == GameStatePlaying && !matchOver()) match->handleTextInput(text);
+    if (state == GameStatePlaying && !matchOver()) {
+        if (match->Mode() == GameModeNormal && leaving.Text(text, match->Keys().Pending())) return;
+        match->handleTextInput(text);
+    } else if (state == GameStateDrill && !drill->Finished()) {
+        if (leaving.Text(text, drill->Keys().Pending())) return;
+        drill->handleTextInput(text);
+    }
 }
 
 // Over for this client: its end screen shows, or the server is gone.
@@ -69,6 +106,7 @@ bool Session::matchOver() const {
 
 void Session::handleKeyUp(const KeyPress& key) {
     if (state == GameStatePlaying) match->handleKeyUp(key);
+    if (state == GameStateDrill) drill->handleKeyUp(key);
 }
 
 void Session::TakeReceived(Inbox& inbox) {
@@ -123,6 +161,7 @@ void Session::startMatch(const protocol::MessageGameStart& start) {
     };
     state = GameStatePlaying;
     ++matchesStarted;
+    leaving.Reset();
 }
 
 const std::shared_ptr<const TheCode>& Session::CodeMap() {
@@ -137,6 +176,8 @@ Par& Session::CodePar() {
 
 void Session::Update(const float deltaTime) {
     if (state == GameStatePlaying) match->Update(deltaTime);
+    if (state == GameStateDrill) drill->Update(deltaTime);
+    if (state == GameStatePlaying || state == GameStateDrill) leaving.Update(deltaTime);
 }
 
 }  // namespace client

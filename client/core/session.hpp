@@ -1,7 +1,8 @@
 #pragma once
 // The game's flow as the rules see it: which screen the game is on, the link
-// to the server, and the match played over it. The window's shell and the
-// bot each drive one: keys and received commands in, one Update a frame.
+// to the server, the match played over it, and a practice round played
+// alone. The window's shell and the bot each drive one: keys and received
+// commands in, one Update a frame.
 //
 // Threads: the thread that owns the game.
 
@@ -10,7 +11,9 @@
 #include <memory>
 #include <string_view>
 
+#include "client/core/drill.hpp"
 #include "client/core/key_press.hpp"
+#include "client/core/leave_keys.hpp"
 #include "client/core/match.hpp"
 #include "client/core/par.hpp"
 #include "client/core/random.hpp"
@@ -27,6 +30,7 @@ enum GameState : std::int64_t {
     GameStateConnecting = 1,
     GameStateWaiting = 2,
     GameStatePlaying = 3,
+    GameStateDrill = 4,
 };
 
 inline constexpr std::string_view StartGameLine = "Event: Start game";
@@ -49,6 +53,13 @@ public:
     // Grows by one with every match started, so a viewer can tell a new
     // match from the one before.
     std::uint64_t MatchesStarted() const { return matchesStarted; }
+    // The practice round being played, or none; and, as for matches, a
+    // number that grows with every round started.
+    const Drill* CurrentDrill() const { return drill.get(); }
+    std::uint64_t DrillsStarted() const { return drillsStarted; }
+    // How far the player is in leaving a match or a round: the first
+    // Escape's wait, the command line.
+    const LeaveKeys& Leaving() const { return leaving; }
     // The code map of the matches, read when first needed, and the
     // fewest-keys search over it, kept from match to match since it learns
     // the page as it goes.
@@ -61,8 +72,10 @@ public:
     // until Escape leads back to the menu.
     bool Unreachable() const { return unreachable; }
 
-    // Called with the report of each match that ends with a winner.
+    // Called with the report of each match that ends with a winner, and of
+    // each practice round played to its end.
     std::function<void(const MatchReport&)> OnMatchEnd;
+    std::function<void(const RoundReport&)> OnRoundEnd;
 
     // A dial begins; it succeeded with `link`: waiting for the server to
     // start a match.
@@ -70,14 +83,22 @@ public:
     void Connected(LinkPtr link);
     void ServerUnreachable();
     // Back to the title menu: the link is closed, so the server tells the
-    // opponent at once, and dropped; the match is over for this client.
+    // opponent at once, and dropped; the match is over for this client, and
+    // a practice round is dropped.
     void leaveToMenu();
+    // A practice round of twenty targets, their focus planned from each
+    // motion's use in the player's history; `seed` draws the plan and the
+    // targets.
+    void StartDrill(const std::array<MotionUse, MotionCount>& history, std::uint32_t seed);
 
-    // A key of any screen but the title menu: Escape leaves waiting, an end
-    // screen, or a match in normal mode; the match takes the rest.
+    // A key of any screen but the title menu. One Escape leaves waiting, an
+    // end screen or a finished round; a match in normal mode and a round in
+    // play are left by the leaving keys (Escape twice, `:q` Enter), and take
+    // the rest.
     void handleKeyDown(const KeyPress& key);
     void handleKeyUp(const KeyPress& key);
-    // The text a key typed, after its key down: the running match's.
+    // The text a key typed, after its key down: the command line's, or the
+    // running match's or round's.
     void handleTextInput(std::string_view text);
     // Handles, in order, what the current link has received since the last
     // call; what other links delivered is dropped.
@@ -92,6 +113,8 @@ public:
 private:
     // Playing, but the end screen shows or the server is gone.
     bool matchOver() const;
+    void handlePlayingKeyDown(const KeyPress& key);
+    void handleDrillKeyDown(const KeyPress& key);
     void startMatch(const protocol::MessageGameStart& start);
     void dropMatch();
 
@@ -107,6 +130,9 @@ private:
     bool connectionLost = false;
     bool unreachable = false;
     std::uint64_t matchesStarted = 0;
+    std::unique_ptr<Drill> drill;
+    std::uint64_t drillsStarted = 0;
+    LeaveKeys leaving;
     std::vector<ReceivedCommand> received;  // one call's commands, storage kept
 };
 

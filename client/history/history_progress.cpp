@@ -32,10 +32,12 @@ HistoryProgress HistoryProgressOf(const std::vector<SavedMatch>& matches, const 
     progress.Motions = motions;
 
     for (const SavedMatch& match : ChartPart(matches)) {
-        progress.RecentMatches.push_back({match.Time, match.EfficiencyPercent(), match.WordsPerMinute()});
+        const auto efficiency = match.Trips > 0 ? std::optional(match.EfficiencyPercent()) : std::nullopt;
+        progress.RecentMatches.push_back({match.Time, efficiency, match.WordsPerMinute()});
     }
     for (const SavedRound& round : ChartPart(rounds)) {
-        progress.RecentRounds.push_back({round.Time, round.EfficiencyPercent(), 0});
+        const auto efficiency = round.Keys > 0 ? std::optional(round.EfficiencyPercent()) : std::nullopt;
+        progress.RecentRounds.push_back({round.Time, efficiency, 0});
     }
 
     PersonalBests& bests = progress.Bests;

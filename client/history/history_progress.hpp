@@ -20,7 +20,7 @@ inline constexpr std::size_t HistoryChartLength = 30;  // matches (and rounds) o
 
 struct HistoryPoint {
     std::chrono::sys_seconds Time{};
-    std::int64_t EfficiencyPercent = 100;
+    std::optional<std::int64_t> EfficiencyPercent;  // none for a match without a trip
     double WordsPerMinute = 0;  // 0 for a drill round, which has no typing
 };
 

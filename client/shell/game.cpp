@@ -52,6 +52,9 @@ void Game::KeepHistoryIn(const std::filesystem::path& path) {
     session.OnMatchEnd = [this](const MatchReport& report) {
         history->Save(report, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
     };
+    session.OnRoundEnd = [this](const RoundReport& report) {
+        history->Save(report, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+    };
 }
 
 void Game::MainMenu() {
@@ -68,13 +71,7 @@ void Game::startDrill() {
     static const auto noHistory = std::make_shared<const HistoryProgress>();
     const auto progress = history ? history->CurrentProgress() : noHistory;
     const auto seed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    std::mt19937 random(seed);
-    drill = std::make_unique<Drill>(session.CodeMap(), session.CodePar(),
-                                    PlanRound(progress->Motions, DrillTargets, random), seed);
-    ++drillsStarted;
-    drill->OnRoundEnd = [this](const RoundReport& report) {
-        if (history) history->Save(report, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
-    };
+    session.StartDrill(progress->Motions, seed);
 }
 
 // The dial runs on the links' thread. In the running loop the connecting
@@ -142,7 +139,7 @@ void Game::run() {
 // A match being played, a drill under way, and the last moves of a match
 // beneath its end text; every other screen changes only on an event.
 bool Game::animating() const {
-    if (drill) return !drill->Finished();
+    if (session.State() == GameStateDrill) return !session.CurrentDrill()->Finished();
     if (session.State() != GameStatePlaying) return false;
     const Match& match = *session.CurrentMatch();
     if (!match.ShowEndScreen() && !session.ConnectionLost()) return true;
@@ -155,7 +152,7 @@ bool Game::animating() const {
 bool Game::waitForChange() {
     if (SDL_WaitEventTimeout(nullptr, IdleCheckMs) == 1) return true;
     if (dialing && dialing->Result()) return true;
-    const bool waitingShown = session.State() == GameStateWaiting && !session.ConnectionLost() && !drill;
+    const bool waitingShown = session.State() == GameStateWaiting && !session.ConnectionLost();
     return waitingShown && history && history->CurrentProgress() != shownProgress;
 }
 
@@ -194,7 +191,6 @@ void Game::createTexts() {
 void Game::frame(const std::uint32_t deltaTicks) {
     handleInput();
     session.Update(static_cast<float>(deltaTicks));
-    if (drill) drill->Update(static_cast<float>(deltaTicks));
     render();
     SDL_RenderPresent(renderer);
 }
@@ -205,20 +201,8 @@ void Game::handleInput() {
         switch (event.type) {
         case SDL_QUIT: running = false; break;
         case SDL_KEYDOWN: handleKeyDown(KeyOf(event.key)); break;
-        case SDL_KEYUP:
-            if (drill) {
-                drill->handleKeyUp(KeyOf(event.key));
-            } else {
-                session.handleKeyUp(KeyOf(event.key));
-            }
-            break;
-        case SDL_TEXTINPUT:
-            if (drill) {
-                drill->handleTextInput(event.text.text);
-            } else {
-                session.handleTextInput(event.text.text);
-            }
-            break;
+        case SDL_KEYUP: session.handleKeyUp(KeyOf(event.key)); break;
+        case SDL_TEXTINPUT: session.handleTextInput(event.text.text); break;
         case SDL_USEREVENT: handleReceived(); break;
         default: break;
         }
@@ -233,9 +217,7 @@ void Game::handleReceived() {
 }
 
 void Game::handleKeyDown(const KeyPress& key) {
-    if (drill) {
-        handleDrillKeyDown(key);
-    } else if (session.State() == GameStateMainMenu) {
+    if (session.State() == GameStateMainMenu) {
         handleMenuKeyDown(key);
     } else {
         session.handleKeyDown(key);
@@ -251,15 +233,6 @@ void Game::handleMenuKeyDown(const KeyPress& key) {
     }
 }
 
-// Escape leaves the round at any time, but for one that cancels a find.
-void Game::handleDrillKeyDown(const KeyPress& key) {
-    if (key.sym == SDLK_ESCAPE && !drill->Keys().FindPending()) {
-        drill.reset();
-        return;
-    }
-    drill->handleKeyDown(key);
-}
-
 // config.txt is read afresh on every Start.
 void Game::startFromConfig() {
     const FileContent config = ReadWholeFile(std::string(ConfigPath));
@@ -270,11 +243,6 @@ void Game::startFromConfig() {
 void Game::render() {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    if (drill) {
-        drillView.Prepare(renderer, fonts, *drill, drillsStarted);
-        drillView.Draw(renderer, *drill);
-        return;
-    }
     switch (session.State()) {
     case GameStateMainMenu:
         screensView.Prepare(renderer, fonts.menuItemFont.get(), menu.SelectedMenuItem());
@@ -298,9 +266,15 @@ void Game::render() {
         return;
     case GameStatePlaying: {
         const Match& match = *session.CurrentMatch();
-        matchView.Prepare(renderer, fonts, match, session.MatchesStarted());
+        matchView.Prepare(renderer, fonts, match, session.MatchesStarted(), session.Leaving());
         matchView.Draw(renderer, match);
         if (session.ConnectionLost()) screensView.DrawConnectionLost(renderer);
+        return;
+    }
+    case GameStateDrill: {
+        const Drill& drill = *session.CurrentDrill();
+        drillView.Prepare(renderer, fonts, drill, session.DrillsStarted(), session.Leaving());
+        drillView.Draw(renderer, drill);
         return;
     }
     }
@@ -320,7 +294,6 @@ void Game::drawProgress() {
 
 void Game::shutdown() {
     dialing.reset();
-    drill.reset();
     drillView = DrillView{};
     matchView = MatchView{};
     screensView = ScreensView{};

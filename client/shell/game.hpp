@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "client/core/drill.hpp"
 #include "client/core/key_press.hpp"
 #include "client/core/session.hpp"
 #include "client/history/history_keeper.hpp"
@@ -50,7 +49,7 @@ public:
 
     // The title menu, in a window.
     void MainMenu();
-    // A practice round, in a window; Escape leads to the menu.
+    // A practice round, in a window; leaving it leads to the menu.
     void Practice();
     // Dials `address` and waits there for a match. From the command line,
     // before any window: on success the window opens, on failure the call
@@ -82,14 +81,12 @@ public:
     void shutdown();
 
     // Starts a practice round of twenty targets, their focus drawn from the
-    // history; Escape leaves it for the menu.
+    // history.
     void startDrill();
 
     bool Running() const { return running; }
     // A dial is under way.
     bool Dialling() const { return dialing != nullptr; }
-    // The practice round being played, or none.
-    const Drill* CurrentDrill() const { return drill.get(); }
     DrillView& ViewOfDrill() { return drillView; }
     Session& CurrentSession() { return session; }
     const Session& CurrentSession() const { return session; }
@@ -108,7 +105,6 @@ private:
     bool animating() const;
     bool waitForChange();
     void drawProgress();
-    void handleDrillKeyDown(const KeyPress& key);
 
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -121,8 +117,6 @@ private:
     MatchView matchView;
     ScreensView screensView;
     ProgressView progressView;
-    std::unique_ptr<Drill> drill;
-    std::uint64_t drillsStarted = 0;
     DrillView drillView;
     std::unique_ptr<HistoryKeeper> history;
     std::shared_ptr<const HistoryProgress> shownProgress;  // what the progress view was prepared with

@@ -21,24 +21,16 @@ CodeText::CodeText(SDL_Renderer* renderer, TTF_Font* font, const TheCode& code) 
 }
 
 void CodeText::Draw(SDL_Renderer* renderer, const Camera& camera) const {
-    DrawAt(renderer, -camera.X, -camera.Y + YOffset(camera));
+    DrawAt(renderer, -camera.X, -camera.Y);
 }
 
 void CodeText::DrawAt(SDL_Renderer* renderer, const std::int32_t x, const std::int32_t y) const {
     for (std::size_t i = 0; i < lines.size(); ++i) Copy(renderer, lines[i], x, y + static_cast<int>(i) * CellSize);
 }
 
-std::int32_t CodeText::YOffset(const Camera& camera) {
-    const std::int64_t bottom = static_cast<std::int64_t>(camera.Y) + camera.H;
-    if (camera.Y <= 0 || bottom >= MapSize) return 0;
-    const std::int64_t remainder = bottom % CellSize;
-    return static_cast<std::int32_t>(remainder == 0 ? 0 : (remainder > 0 ? CellSize - remainder : -remainder));
-}
-
 Rect CodeText::LineRect(const std::size_t i, const Camera& camera) const {
     const Texture& line = lines[i];
-    return Rect{-camera.X, static_cast<std::int32_t>(i) * CellSize - camera.Y + YOffset(camera), line.Width,
-                line.Height};
+    return Rect{-camera.X, static_cast<std::int32_t>(i) * CellSize - camera.Y, line.Width, line.Height};
 }
 
 void CodeText::ReplaceLine(const std::size_t i, Texture line) {

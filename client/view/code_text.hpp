@@ -23,15 +23,12 @@ public:
     // rendered ends the client with a fatal log line.
     CodeText(SDL_Renderer* renderer, TTF_Font* font, const TheCode& code);
 
-    // Draws every line for the view.
+    // Draws every line for the view, line i over the map's row i.
     void Draw(SDL_Renderer* renderer, const Camera& camera) const;
     // Draws line i at (x, y + 64·i).
     void DrawAt(SDL_Renderer* renderer, std::int32_t x, std::int32_t y) const;
     // Where line i is drawn for the view, and how large.
     Rect LineRect(std::size_t i, const Camera& camera) const;
-
-    // How far the lines are drawn below their rows for this view.
-    static std::int32_t YOffset(const Camera& camera);
 
     const std::vector<Texture>& Lines() const { return lines; }
     // A line's texture in place of its rendering (a test's solid colours).

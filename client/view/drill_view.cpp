@@ -5,7 +5,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <span>
 
+#include "client/view/clear_corner.hpp"
 #include "client/view/colours.hpp"
 #include "client/view/match_view.hpp"
 #include "client/view/player_view.hpp"
@@ -17,22 +20,10 @@ constexpr int Padding = 10;
 constexpr SDL_Color TargetColour{255, 214, 0, 255};
 constexpr int FrameWidth = 4;
 
-
-// The target: a hollow square with a dot in its middle, which no player, no
-// flash and no attack marker looks like.
-void DrawTargetFrame(SDL_Renderer* renderer, const Position& at, const Camera& camera) {
-    const int left = ToPixel(at.X) - camera.X - CellSize / 2;
-    const int top = ToPixel(at.Y) - camera.Y - CellSize / 2;
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer, TargetColour.r, TargetColour.g, TargetColour.b, 255);
-    const SDL_Rect sides[] = {
-        {left, top, CellSize, FrameWidth},
-        {left, top + CellSize - FrameWidth, CellSize, FrameWidth},
-        {left, top, FrameWidth, CellSize},
-        {left + CellSize - FrameWidth, top, FrameWidth, CellSize},
-        {left + CellSize / 2 - 4, top + CellSize / 2 - 4, 8, 8},
-    };
-    SDL_RenderFillRects(renderer, sides, 5);
+// The target's cell and the text around it, which the panels leave in sight.
+Rect AroundTarget(const Position& at, const Camera& camera) {
+    return Rect{ToPixel(at.X) - camera.X - CellSize / 2 - CellSize, ToPixel(at.Y) - camera.Y - CellSize / 2,
+                3 * CellSize, CellSize};
 }
 
 // The round's line, then its motions, in two columns when one would not fit
@@ -55,22 +46,40 @@ std::vector<std::string> ReportRows(const std::vector<std::string>& lines) {
 
 }  // namespace
 
+// A frame no player, no flash and no attack marker looks like.
+void DrawTargetFrame(SDL_Renderer* renderer, const Position& at, const Camera& camera) {
+    const int left = ToPixel(at.X) - camera.X - CellSize / 2;
+    const int top = ToPixel(at.Y) - camera.Y - CellSize / 2;
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, TargetColour.r, TargetColour.g, TargetColour.b, 255);
+    const SDL_Rect sides[] = {
+        {left, top, CellSize, FrameWidth},
+        {left, top + CellSize - FrameWidth, CellSize, FrameWidth},
+        {left, top, FrameWidth, CellSize},
+        {left + CellSize - FrameWidth, top, FrameWidth, CellSize},
+        {left + CellSize / 2 - 4, top + CellSize / 2 - 4, 8, 8},
+    };
+    SDL_RenderFillRects(renderer, sides, 5);
+}
+
 void DrillView::set(SDL_Renderer* renderer, TTF_Font* font, Line& line, const std::string& text) {
     if (line.Rendered && line.Text == text) return;
     line.Text = text;
     line.Rendered = text.empty() ? Texture{} : RenderText(renderer, font, text, White).Text;
 }
 
-void DrillView::Prepare(SDL_Renderer* renderer, const Fonts& fonts, const Drill& drill, const std::uint64_t roundNumber) {
+void DrillView::Prepare(SDL_Renderer* renderer, const Fonts& fonts, const Drill& drill, const std::uint64_t roundNumber,
+                        const LeaveKeys& leaving) {
     page.Prepare(renderer, fonts.menuItemFont.get(), drill.Code());
     if (!sprite) sprite = LoadSprite(renderer, "data/player1.png");
     if (roundNumber != preparedRound) {
         preparedRound = roundNumber;
         report.clear();
     }
-    pendingKeys.Prepare(renderer, fonts.reportFont.get(), drill.Keys());
+    pendingKeys.Prepare(renderer, fonts.reportFont.get(), drill.Keys(), leaving);
     TTF_Font* font = fonts.reportFont.get();
     set(renderer, font, leave, std::string(DrillLeaveText));
+    set(renderer, font, leaveRound, std::string(DrillRoundLeaveText));
     if (drill.Finished()) {
         if (report.empty()) {
             for (const std::string& text : ReportRows(RoundLines(drill.Report(), drill.TargetCount()))) {
@@ -90,23 +99,28 @@ void DrillView::Prepare(SDL_Renderer* renderer, const Fonts& fonts, const Drill&
     set(renderer, font, progress[3], drill.Verdict().empty() ? std::string() : "Last target: " + drill.Verdict());
 }
 
-void DrillView::drawPanel(SDL_Renderer* renderer, const std::vector<const Line*>& lines, const int x, const int y,
-                          const bool centred) const {
+// The lines' size with the panel's padding around them.
+Rect DrillView::panelSize(const std::vector<const Line*>& lines) {
     int width = 0;
     int height = 0;
     for (const Line* line : lines) {
         width = std::max(width, line->Rendered.Width);
         height += line->Rendered.Height;
     }
-    if (height == 0) return;
-    const int left = centred ? x - width / 2 : x;
-    const SDL_Rect panel{left - Padding, y - Padding, width + 2 * Padding, height + 2 * Padding};
+    return Rect{0, 0, width + 2 * Padding, height + 2 * Padding};
+}
+
+void DrillView::drawPanel(SDL_Renderer* renderer, const std::vector<const Line*>& lines, const Rect& panel,
+                          const bool centred) {
+    if (panel.H <= 2 * Padding) return;
+    const SDL_Rect fill{panel.X, panel.Y, panel.W, panel.H};
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 230);
-    SDL_RenderFillRect(renderer, &panel);
-    int top = y;
+    SDL_RenderFillRect(renderer, &fill);
+    int top = panel.Y + Padding;
     for (const Line* line : lines) {
-        Copy(renderer, line->Rendered, centred ? x - line->Rendered.Width / 2 : x, top);
+        const int x = centred ? panel.X + panel.W / 2 - line->Rendered.Width / 2 : panel.X + Padding;
+        Copy(renderer, line->Rendered, x, top);
         top += line->Rendered.Height;
     }
 }
@@ -124,15 +138,24 @@ void DrillView::Draw(SDL_Renderer* renderer, const Drill& drill) {
         std::vector<const Line*> lines;
         for (const Line& line : report) lines.push_back(&line);
         lines.push_back(&leave);
-        int height = 0;
-        for (const Line* line : lines) height += line->Rendered.Height;
-        drawPanel(renderer, lines, CanvasWidth / 2, (CanvasHeight - height) / 2, true);
+        Rect panel = panelSize(lines);
+        panel.X = (CanvasWidth - panel.W) / 2;
+        panel.Y = (CanvasHeight - panel.H) / 2;
+        drawPanel(renderer, lines, panel, true);
         return;
     }
-    drawPanel(renderer, {&progress[0], &progress[1], &progress[2], &progress[3]}, 2 * Padding, 2 * Padding, false);
-    drawPanel(renderer, {&leave}, 2 * Padding, CanvasHeight - leave.Rendered.Height - 2 * Padding, false);
-    pendingKeys.Draw(renderer);
-    // Last, so that no panel and no text hides it.
+    // The progress, then the echo, each in a corner that hides neither the
+    // player nor the target with the text around it.
+    std::array<Rect, 3> inPlay{player.DrawnArea(camera)};
+    if (drill.Target()) inPlay[1] = AroundTarget(*drill.Target(), camera);
+    const std::vector<const Line*> lines{&progress[0], &progress[1], &progress[2], &progress[3], &leaveRound};
+    const Rect size = panelSize(lines);
+    const Rect panel = ClearCorner(size.W, size.H, Padding, CornersFrom(Corner::TopLeft),
+                                   std::span(inPlay.data(), 2));
+    drawPanel(renderer, lines, panel, false);
+    inPlay[2] = panel;
+    pendingKeys.Draw(renderer, inPlay);
+    // Last, so that nothing hides it.
     if (drill.Target()) DrawTargetFrame(renderer, *drill.Target(), camera);
 }
 

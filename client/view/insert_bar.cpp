@@ -2,7 +2,10 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+
 #include "client/core/pixels.hpp"
+#include "client/view/clear_corner.hpp"
 #include "client/view/colours.hpp"
 #include "client/view/screen_texts.hpp"
 #include "protocol/log.hpp"
@@ -11,6 +14,8 @@ namespace client {
 namespace {
 
 constexpr std::int32_t BarHeight = 40;
+constexpr std::int32_t CueGap = 24;     // between the typed text and the mode's cue
+constexpr std::int32_t CueMargin = 8;   // right of the mode's cue
 
 // A failed rendering is logged and leaves `slot` as it was.
 void RenderInto(SDL_Renderer* renderer, TTF_Font* font, const std::string_view text, Texture& slot) {
@@ -61,16 +66,19 @@ void InsertBar::Restart() {
     currentTargetWordsRendered = UINT64_MAX;
 }
 
-void InsertBar::Draw(SDL_Renderer* renderer) const {
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    const SDL_Rect bar{0, CanvasHeight - BarHeight, CanvasWidth, BarHeight};
-    SDL_RenderFillRect(renderer, &bar);
+void InsertBar::Draw(SDL_Renderer* renderer, const std::span<const Rect> keepClear) const {
     const Texture& typed = currentWordTexture;
     const Texture& queue = currentTargetWordsTexture;
-    Copy(renderer, queue, 0, CanvasHeight - typed.Height - queue.Height);
-    Copy(renderer, typed, 0, CanvasHeight - typed.Height);
+    const std::int32_t width = std::max(queue.Width, typed.Width + CueGap + modeTexture.Width) + CueMargin;
+    const Rect bar = ClearCorner(width, BarHeight, 0, CornersFrom(Corner::BottomLeft), keepClear);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    const SDL_Rect fill{bar.X, bar.Y, bar.W, bar.H};
+    SDL_RenderFillRect(renderer, &fill);
+    const std::int32_t bottom = bar.Y + bar.H;
+    Copy(renderer, queue, bar.X, bottom - typed.Height - queue.Height);
+    Copy(renderer, typed, bar.X, bottom - typed.Height);
     // At the right end of the typed text's line, as the editor shows it.
-    Copy(renderer, modeTexture, CanvasWidth - modeTexture.Width - 8, CanvasHeight - modeTexture.Height);
+    Copy(renderer, modeTexture, bar.X + bar.W - modeTexture.Width - CueMargin, bottom - modeTexture.Height);
 }
 
 }  // namespace client

@@ -1,11 +1,15 @@
 #pragma once
-// The insert-mode bar: the queued words above the typed text, left-aligned on
-// the bottom edge of the canvas. Both texts are rendered only when they
-// change.
+// The insert-mode bar: the queued words above the typed text, and the mode's
+// cue at the typed text's right, on a bar only as wide as they are. It sits
+// at the bottom left of the canvas, or in another corner when a player
+// stands there. Both texts are rendered only when they change.
 //
 // Threads: the client's main thread.
 
 #include <cstdint>
+#include <span>
+
+#include "client/core/pixels.hpp"
 
 #include "client/core/typing_attack.hpp"
 #include "client/view/texture.hpp"
@@ -24,7 +28,8 @@ public:
     // typed text is tried again on every call while it has none.
     void Prepare(SDL_Renderer* renderer, TTF_Font* font, const TypingAttack& attack);
 
-    void Draw(SDL_Renderer* renderer) const;
+    // Draws the bar in a corner that holds none of `keepClear`.
+    void Draw(SDL_Renderer* renderer, std::span<const Rect> keepClear) const;
 
     // A new match: its texts are rendered afresh.
     void Restart();

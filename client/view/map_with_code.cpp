@@ -34,8 +34,8 @@ void Spots::Add(const Rect& area) {
     }
 }
 
-bool MapWithCode::compose(SDL_Renderer* renderer, SDL_Texture* map, const CodeText& code, const std::int32_t yOffset) {
-    if (composed && composedOffset == yOffset && composedCode == &code && composedMap == map) return true;
+bool MapWithCode::compose(SDL_Renderer* renderer, SDL_Texture* map, const CodeText& code) {
+    if (composed && composedCode == &code && composedMap == map) return true;
     if (!composed) {
         SDL_Texture* texture =
             SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, MapSize, MapSize);
@@ -52,9 +52,8 @@ bool MapWithCode::compose(SDL_Renderer* renderer, SDL_Texture* map, const CodeTe
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, map, nullptr, nullptr);
-    code.DrawAt(renderer, 0, yOffset);
+    code.DrawAt(renderer, 0, 0);
     SDL_SetRenderTarget(renderer, previousTarget);
-    composedOffset = yOffset;
     composedCode = &code;
     composedMap = map;
     return true;
@@ -62,7 +61,7 @@ bool MapWithCode::compose(SDL_Renderer* renderer, SDL_Texture* map, const CodeTe
 
 bool MapWithCode::DrawUnder(SDL_Renderer* renderer, SDL_Texture* map, const CodeText& code, const Camera& camera,
                             const Spots& spots) {
-    if (!compose(renderer, map, code, CodeText::YOffset(camera))) return false;
+    if (!compose(renderer, map, code)) return false;
     const SDL_Rect view{camera.X, camera.Y, camera.W, camera.H};
     const SDL_Rect canvas{0, 0, CanvasWidth, CanvasHeight};
     SDL_RenderCopy(renderer, composed.get(), &view, &canvas);

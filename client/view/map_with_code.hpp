@@ -50,12 +50,11 @@ public:
     bool Composed() const { return static_cast<bool>(composed); }
 
 private:
-    bool compose(SDL_Renderer* renderer, SDL_Texture* map, const CodeText& code, std::int32_t yOffset);
+    bool compose(SDL_Renderer* renderer, SDL_Texture* map, const CodeText& code);
 
     Texture composed;
-    // What the picture was made from: another text offset, code map or map
-    // picture needs a new one.
-    std::int32_t composedOffset = 0;
+    // What the picture was made from: another code map or map picture needs
+    // a new one.
     const CodeText* composedCode = nullptr;
     const SDL_Texture* composedMap = nullptr;
 };

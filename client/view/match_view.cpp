@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#include <array>
+
 #include "client/core/data_files.hpp"
 #include "client/view/abort.hpp"
 #include "client/view/colours.hpp"
@@ -29,7 +31,7 @@ void MatchView::createCueTexts(SDL_Renderer* renderer, const Fonts& fonts) {
 }
 
 void MatchView::Prepare(SDL_Renderer* renderer, const Fonts& fonts, const Match& match,
-                        const std::uint64_t matchNumber) {
+                        const std::uint64_t matchNumber, const LeaveKeys& leaving) {
     page.Prepare(renderer, fonts.menuItemFont.get(), match.Code());
     if (matchNumber != preparedMatch) {
         preparedMatch = matchNumber;
@@ -42,7 +44,7 @@ void MatchView::Prepare(SDL_Renderer* renderer, const Fonts& fonts, const Match&
         insertBar.Restart();
     }
     insertBar.Prepare(renderer, fonts.insertModeFont.get(), match.Attack());
-    pendingKeys.Prepare(renderer, fonts.reportFont.get(), match.Keys());
+    pendingKeys.Prepare(renderer, fonts.reportFont.get(), match.Keys(), leaving);
     if (match.ShowEndScreen() && reportFor != matchNumber) {
         reportFor = matchNumber;
         reportLines.clear();
@@ -98,10 +100,12 @@ void MatchView::Draw(SDL_Renderer* renderer, const Match& match) {
     DrawPlayer(renderer, otherPlayer, otherSprite.get(), camera);
     DrawPlayer(renderer, localPlayer, localSprite.get(), camera);
     page.Over(renderer, camera, match.ShowTheCode(), spots);
+    // The bar and the echo stay clear of both players, the marker with them.
+    const std::array<Rect, 2> inPlay{localPlayer.DrawnArea(camera), otherPlayer.DrawnArea(camera)};
     if (match.Mode() == GameModeInsert) {
-        insertBar.Draw(renderer);
+        insertBar.Draw(renderer, inPlay);
     } else if (!match.ShowEndScreen()) {
-        pendingKeys.Draw(renderer);
+        pendingKeys.Draw(renderer, inPlay);
     }
     if (match.ShowEndScreen()) {
         const Texture& endText = match.LocalPlayerWon() ? winMsgTexture : loseMsgTexture;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/leave_keys.hpp"
 #include "client/core/match.hpp"
 #include "client/view/fonts.hpp"
 #include "client/view/insert_bar.hpp"
@@ -37,14 +38,16 @@ public:
     // Makes what drawing `match` needs and does not have yet: the map
     // picture (tried again each frame while it cannot be loaded), the
     // players' pictures for a new match, the code text, the texts of the
-    // insert-mode bar and of the pending count that changed, and the report
-    // once the match is over. `matchNumber` tells a new match from the one
-    // before.
-    void Prepare(SDL_Renderer* renderer, const Fonts& fonts, const Match& match, std::uint64_t matchNumber);
+    // insert-mode bar and of the pending count or the leaving keys that
+    // changed, and the report once the match is over. `matchNumber` tells a
+    // new match from the one before.
+    void Prepare(SDL_Renderer* renderer, const Fonts& fonts, const Match& match, std::uint64_t matchNumber,
+                 const LeaveKeys& leaving);
 
     // Draws the prepared match, bottom to top: map picture, target marker,
     // opponent, local player, code text, insert-mode bar or the pending
-    // count, end text and report.
+    // count, end text and report. The bar and the count keep clear of the
+    // players.
     void Draw(SDL_Renderer* renderer, const Match& match);
 
     // Where the players' pictures come from; LoadSprite by default.

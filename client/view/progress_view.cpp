@@ -98,7 +98,10 @@ void ProgressView::Prepare(SDL_Renderer* renderer, TTF_Font* labelFont, TTF_Font
     for (std::size_t i = 0; i < count; ++i) {
         const int x = count == 1 ? left + Frame.w / 2
                                  : left + static_cast<int>(i * static_cast<std::size_t>(Frame.w) / (count - 1));
-        efficiency.push_back({x, Height(static_cast<double>(recent[i].EfficiencyPercent), 100)});
+        // A match without a trip has no efficiency: its point is left out.
+        if (recent[i].EfficiencyPercent) {
+            efficiency.push_back({x, Height(static_cast<double>(*recent[i].EfficiencyPercent), 100)});
+        }
         speed.push_back({x, Height(recent[i].WordsPerMinute, top)});
     }
 

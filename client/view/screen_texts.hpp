@@ -20,10 +20,11 @@ inline constexpr std::string_view LostText = "You lost!";
 inline constexpr std::string_view ConnectionLostText = "Connection to the server lost";
 inline constexpr std::string_view UnreachableText = "The server could not be reached";
 // The keys, on the waiting screen.
-inline constexpr std::array<std::string_view, 3> KeyLines{
+inline constexpr std::array<std::string_view, 4> KeyLines{
     "Move:  h j k l   w b e   0 $   gg G 10G   H M L   f F t T ; ,   { }",
     "n  target the opponent in view    i  type the words at it    Escape  stop typing",
-    "F1  show the code    F12  give up a life    Escape  leave the match",
+    "F1  show the code    F12  give up a life    Escape twice or :q Enter  leave the match",
+    "Escape  leave this screen",
 };
 
 // Insert mode's own cue, in the insert-mode bar.

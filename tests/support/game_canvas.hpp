@@ -37,6 +37,13 @@ struct Rgb {
 inline constexpr Rgb Black{0, 0, 0};
 inline constexpr Rgb White{255, 255, 255};
 inline constexpr Rgb MapGrey{64, 64, 64};
+// Solid colours for test pictures, none of which the game draws itself.
+inline constexpr Rgb Red{255, 0, 0};
+inline constexpr Rgb Green{0, 255, 0};
+inline constexpr Rgb Yellow{255, 255, 0};
+inline constexpr Rgb Blue{0, 0, 255};
+inline constexpr Rgb Magenta{255, 0, 255};
+inline constexpr Rgb Cyan{0, 255, 255};
 
 // Each channel within `tolerance` of the other's: blending rounds.
 inline ::testing::AssertionResult Near(const Rgb& actual, const Rgb& expected, const int tolerance = 2) {

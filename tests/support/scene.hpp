@@ -1,11 +1,13 @@
 #pragma once
 // Setting a scene up: what play would take long to reach (a score, a player
 // standing somewhere, dead, hurt or cooling down, a flash at a given point),
-// set at once, and the players of a match to act on directly. Player and
-// Match let it in; nothing but the tests uses it.
+// set at once, and the players of a match to act on directly; a practice
+// round's player and target where a test wants them. Player, Match and
+// Drill let it in; nothing but the tests uses it.
 
 #include <cstdint>
 
+#include "client/core/drill.hpp"
 #include "client/core/match.hpp"
 #include "client/core/player.hpp"
 
@@ -38,6 +40,14 @@ struct Scene {
         player.teleportRectW_ = player.teleportRectH_ = flash.Size;
         player.teleportRect_ = flash.Drawn;
         player.drawTexture_ = flash.SpriteShown;
+    }
+    // A round's player at `at`, the view following it, and its current
+    // target at `target`.
+    static void PlaceRound(Drill& drill, const Position& at, const Position& target) {
+        drill.player.position_ = at;
+        drill.camera = PlaceCamera(at);
+        drill.player.PlaceFlash(drill.camera);
+        drill.target = target;
     }
     // Only the growing size of the running flash.
     static void SetFlashSize(Player& player, const float size) { player.teleportRectW_ = player.teleportRectH_ = size; }
