@@ -1,7 +1,10 @@
 #include "server/server.hpp"
 
+#include <algorithm>
+
 #include <asio/ip/v6_only.hpp>
 
+#include "protocol/counters.hpp"
 #include "protocol/log.hpp"
 #include "server/game.hpp"
 
@@ -67,6 +70,7 @@ void Server::acceptNext() {
     networkListener.async_accept(threadForNextConnection(), [self = shared_from_this()](
                                                                 const asio::error_code& error,
                                                                 protocol::Socket socket) {
+        if (!self->accepting) return;
         if (error) {
             logging::Printf("{}", error.message());
         } else {
@@ -79,6 +83,12 @@ void Server::acceptNext() {
 void Server::addClient(protocol::Socket socket) {
     ++nextClientId;
     const auto client = Client::NewClient(std::move(socket), protocol::ServerRole, nextClientId);
+    protocol::Add(protocol::Count::ConnectionsAccepted);
+    if (everyConnection.size() >= 2 * everyConnectionPruned) {
+        std::erase_if(everyConnection, [](const auto& connection) { return connection.expired(); });
+        everyConnectionPruned = std::max<std::size_t>(everyConnection.size(), 64);
+    }
+    everyConnection.push_back(client);
     // Bound weakly: the lobby lives for the whole process, and a strong
     // reference from every connection back to it would keep it alive forever
     // in tests that start and stop servers.
@@ -99,14 +109,39 @@ void Server::addClient(protocol::Socket socket) {
 // Called with clientsWaitingMutex held; waits on nothing: the match only
 // queues its start records. The match lives on in its connections' handlers.
 void Server::StartNewGame(const std::vector<std::shared_ptr<Client>>& clients) {
-    logging::Print("StartNewGame()");
+    if (logging::Detailed()) logging::Print("StartNewGame()");
     Game::NewGame(clients);
 }
 
 void Server::handleWaitingClientDisconnect(const Client& disconnectedClient) {
+    protocol::Add(protocol::Count::ConnectionsClosed);
     std::lock_guard lock(clientsWaitingMutex);
-    logging::Print("Client disconnected.\n");
+    if (logging::Detailed()) logging::Print("Client disconnected.\n");
     std::erase_if(clientsWaiting, [&](const auto& c) { return c->Id() == disconnectedClient.Id(); });
+}
+
+std::size_t Server::Waiting() {
+    std::lock_guard lock(clientsWaitingMutex);
+    return clientsWaiting.size();
+}
+
+void Server::StopAccepting() {
+    accepting = false;
+    asio::error_code ignored;
+    networkListener.close(ignored);
+}
+
+std::size_t Server::DropWaiting() {
+    std::lock_guard lock(clientsWaitingMutex);
+    for (const auto& client : clientsWaiting) client->Close();
+    return clientsWaiting.size();
+}
+
+void Server::CloseAll() {
+    for (const auto& connection : everyConnection) {
+        if (const auto client = connection.lock()) client->Close();
+    }
+    everyConnection.clear();
 }
 
 }  // namespace server

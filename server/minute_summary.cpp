@@ -1,0 +1,36 @@
+#include "server/minute_summary.hpp"
+
+#include <chrono>
+#include <numeric>
+
+#include "protocol/log.hpp"
+
+namespace server {
+
+using protocol::Count;
+
+MinuteSummary::MinuteSummary(asio::io_context& context) : timer(context) {
+    waitAMinute();
+}
+
+void MinuteSummary::waitAMinute() {
+    timer.expires_after(std::chrono::minutes(1));
+    timer.async_wait([this](const asio::error_code& error) {
+        if (error) return;
+        write();
+        waitAMinute();
+    });
+}
+
+void MinuteSummary::write() {
+    const protocol::CounterTotals now = protocol::SumCounters();
+    const auto relayed = [](const protocol::CounterTotals& totals) {
+        return std::accumulate(totals.Relayed.begin(), totals.Relayed.end(), std::uint64_t{0});
+    };
+    logging::Printf("Last minute: {} connections open, {} matches running, {} matches started, {} commands relayed",
+                    now.OpenConnections(), now.RunningMatches(),
+                    now[Count::MatchesStarted] - last[Count::MatchesStarted], relayed(now) - relayed(last));
+    last = now;
+}
+
+}  // namespace server

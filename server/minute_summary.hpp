@@ -1,0 +1,27 @@
+#pragma once
+// At the info log level, one line a minute that says how busy the server is:
+// connections and matches now, matches started and commands relayed in the
+// last minute.
+//
+// Threads: runs on the io_context given.
+
+#include <asio/io_context.hpp>
+#include <asio/steady_timer.hpp>
+
+#include "protocol/counters.hpp"
+
+namespace server {
+
+class MinuteSummary {
+public:
+    explicit MinuteSummary(asio::io_context& context);
+
+private:
+    void waitAMinute();
+    void write();
+
+    asio::steady_timer timer;
+    protocol::CounterTotals last = protocol::SumCounters();
+};
+
+}  // namespace server
