@@ -314,10 +314,12 @@ void Client::finishWrite(const asio::error_code& error) {
 
 // The first failure is logged once; from then on every send is dropped. A
 // peer that stopped reading also has its socket shut down, so that its reader
-// ends and its disconnect handler runs.
+// ends and its disconnect handler runs. A send to a connection that has
+// already ended is how every match ends (the one who stays is told, the one
+// who left is not), so below the debug level it is no error to report.
 void Client::breakLocked(const Error& error) {
     broken = true;
-    if (role.LogsSends) logging::Printf("{}\n", error);
+    if (role.LogsSends && (!closed || logging::Detailed())) logging::Printf("{}\n", error);
     pending = Bytes();
     if (!closed) {
         ::shutdown(connection.native_handle(), SHUT_RDWR);

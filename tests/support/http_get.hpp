@@ -58,7 +58,7 @@ inline std::optional<std::string> HttpExchange(const std::uint16_t port, const s
 
 // GET of `target`: the status and the body, or nothing as above.
 inline std::optional<HttpReply> HttpGet(const std::uint16_t port, const std::string_view target) {
-    const auto reply = HttpExchange(port, "GET " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    const auto reply = HttpExchange(port, "GET " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     if (!reply || reply->rfind("HTTP/1.1 ", 0) != 0) return std::nullopt;
     const std::size_t lineEnd = reply->find("\r\n");
     const std::size_t headEnd = reply->find("\r\n\r\n");
