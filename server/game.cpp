@@ -46,7 +46,7 @@ std::shared_ptr<Game> Game::NewGame(const std::vector<std::shared_ptr<Client>>& 
     }
     game->Start();
     game->started.store(true, std::memory_order_release);
-    if (logging::CurrentLevel() == logging::Level::Info) logging::Printf("Match started: {}", game->Names());
+    if (logging::CurrentLevel() == logging::Level::Info) logging::Printf("Match started: {}", game->playerNames());
     return game;
 }
 
@@ -106,7 +106,7 @@ Game::~Game() {
 }
 
 // Who plays, for the log: "players 5 and 6".
-std::string Game::Names() const {
+std::string Game::playerNames() const {
     std::string names = "players ";
     for (std::size_t i = 0; i < players.size(); ++i) {
         if (i > 0) names += i + 1 == players.size() ? " and " : ", ";
@@ -121,7 +121,7 @@ std::string Game::Names() const {
 void Game::end(const std::string_view why) const {
     if (ended.exchange(true, std::memory_order_relaxed)) return;
     protocol::Add(protocol::Count::MatchesEnded);
-    if (logging::CurrentLevel() == logging::Level::Info) logging::Printf("Match ended: {}: {}", Names(), why);
+    if (logging::CurrentLevel() == logging::Level::Info) logging::Printf("Match ended: {}: {}", playerNames(), why);
 }
 
 void Game::waitForStart() const {

@@ -43,7 +43,7 @@ private:
     void Start() const;
     // Returns once every start record is queued.
     void waitForStart() const;
-    std::string Names() const;
+    std::string playerNames() const;
     void end(std::string_view why) const;
 
     void handlePlayerMessage(const protocol::Client& client, protocol::NetworkMessage msg,

@@ -49,7 +49,8 @@ int main(const int argc, char** const argv) {
     lobby->Run(protocol::Port);
 
     // The metrics, the summary and the stop all live on the accept loop's
-    // thread, away from the loops that relay.
+    // thread; each costs it a moment now and then (a scrape sums a few
+    // kilobytes of counters).
     if (options->Metrics) {
         const auto metrics = std::make_shared<server::MetricsEndpoint>(threads.First(), [lobby] {
             return server::MetricsText(protocol::SumCounters(), {.PlayersWaiting = lobby->Waiting()});

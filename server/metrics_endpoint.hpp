@@ -2,7 +2,7 @@
 // The HTTP listener that a monitoring system scrapes: one request per
 // connection, answered by ReplyTo. A client that sends too much, too slowly
 // or nothing at all is cut off, and only a few are served at once, so a
-// hostile one costs the server little and never touches the relay.
+// hostile one costs the server little.
 //
 // Threads: everything runs on the one io_context given, the accept loop's.
 

@@ -9,12 +9,13 @@ namespace server {
 
 using protocol::Count;
 
-MinuteSummary::MinuteSummary(asio::io_context& context) : timer(context) {
+MinuteSummary::MinuteSummary(asio::io_context& context, const std::chrono::milliseconds period_)
+    : timer(context), period(period_) {
     waitAMinute();
 }
 
 void MinuteSummary::waitAMinute() {
-    timer.expires_after(std::chrono::minutes(1));
+    timer.expires_after(period);
     timer.async_wait([this](const asio::error_code& error) {
         if (error) return;
         write();

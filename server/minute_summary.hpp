@@ -5,6 +5,8 @@
 //
 // Threads: runs on the io_context given.
 
+#include <chrono>
+
 #include <asio/io_context.hpp>
 #include <asio/steady_timer.hpp>
 
@@ -14,13 +16,15 @@ namespace server {
 
 class MinuteSummary {
 public:
-    explicit MinuteSummary(asio::io_context& context);
+    // `period` is a minute but in tests.
+    explicit MinuteSummary(asio::io_context& context, std::chrono::milliseconds period = std::chrono::minutes(1));
 
 private:
     void waitAMinute();
     void write();
 
     asio::steady_timer timer;
+    const std::chrono::milliseconds period;
     protocol::CounterTotals last = protocol::SumCounters();
 };
 

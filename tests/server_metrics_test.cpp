@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <map>
 #include <regex>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "server/http_reply.hpp"
 #include "server/metrics_endpoint.hpp"
 #include "server/metrics_text.hpp"
+#include "server/minute_summary.hpp"
 #include "support/child_process.hpp"
 #include "support/http_get.hpp"
 #include "support/scratch_directory.hpp"
@@ -118,6 +120,31 @@ TEST_F(ServerMetrics, PrometheusChecksTheText) {
         {"sh", "-c", "promtool check metrics < \"$0\" 2>&1", (scratch.Path() / "metrics.txt").string()},
         testing_support::EnvironmentWith({}), 60s);
     EXPECT_EQ(checked.Status, 0) << checked.Output << "\n" << text->Body;
+}
+
+// The info level's line a minute, here every second: what is open and
+// running now, and what happened since the last line.
+TEST_F(ServerMetrics, TheSummaryTellsWhatHappenedSinceTheLastOne) {
+    auto [first, second] = ConnectPair();
+    auto lone = Connect();
+    ASSERT_TRUE(first->Send(protocol::MsgMoveUp));
+    ASSERT_TRUE(second->Receive().has_value());
+
+    std::optional<server::MinuteSummary> summary;
+    const auto onLoop = [&](const std::function<void()>& action) {
+        std::promise<void> done;
+        asio::post(threads.First(), [&] {
+            action();
+            done.set_value();
+        });
+        done.get_future().wait();
+    };
+    onLoop([&] { summary.emplace(threads.First(), 1s); });
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(second->Send(protocol::MsgMoveDown));
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(first->Receive().has_value());
+    EXPECT_TRUE(log.WaitFor("Last minute: 3 connections open, 1 matches running, 0 matches started, 2 commands relayed"))
+        << testing::PrintToString(log.Messages());
+    onLoop([&] { summary.reset(); });
 }
 
 // The replies to requests that a scraper would never send, and to those it
