@@ -3,12 +3,12 @@
 #include <array>
 #include <chrono>
 
-#include <asio/ip/v6_only.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
 #include <fmt/format.h>
 
 #include "server/http_reply.hpp"
+#include "server/listen.hpp"
 
 namespace server {
 namespace {
@@ -100,30 +100,11 @@ MetricsEndpoint::MetricsEndpoint(asio::io_context& context_, std::function<std::
     : context(context_), listener(context_), metricsText(std::move(metricsText_)) {}
 
 std::optional<protocol::Error> MetricsEndpoint::Listen(const ListenAddress& address) {
-    const auto fail = [&address](const asio::error_code& error) {
-        return protocol::Error{fmt::format("listen tcp {}:{}: {}", address.Host, address.Port, error.message())};
-    };
     asio::error_code error;
-    asio::ip::tcp::endpoint where(asio::ip::address_v6::any(), address.Port);
-    if (!address.Host.empty()) where.address(asio::ip::make_address(address.Host, error));
-    if (error) return fail(error);
-    listener.open(where.protocol(), error);
-    if (error && address.Host.empty()) {
-        // No IPv6 on this machine: every IPv4 address instead.
-        where = asio::ip::tcp::endpoint(asio::ip::address_v4::any(), address.Port);
-        listener.open(where.protocol(), error);
-    }
-    if (error) return fail(error);
-    if (address.Host.empty() && where.address().is_v6()) {
-        listener.set_option(asio::ip::v6_only(false), error);
-        if (error) return fail(error);
-    }
-    listener.set_option(asio::socket_base::reuse_address(true), error);
-    if (error) return fail(error);
-    listener.bind(where, error);
-    if (error) return fail(error);
-    listener.listen(asio::socket_base::max_listen_connections, error);
-    if (error) return fail(error);
+    std::optional<asio::ip::address> host;
+    if (!address.Host.empty()) host = asio::ip::make_address(address.Host, error);
+    if (!error) error = ListenOn(listener, host, address.Port);
+    if (error) return protocol::Error{fmt::format("listen tcp {}:{}: {}", address.Host, address.Port, error.message())};
     return std::nullopt;
 }
 

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include <asio/ip/v6_only.hpp>
-
 #include "protocol/counters.hpp"
 #include "protocol/log.hpp"
 #include "server/game.hpp"
+#include "server/listen.hpp"
 
 namespace server {
 
@@ -20,29 +19,9 @@ void Server::Run(const std::uint16_t port) {
 }
 
 std::optional<protocol::Error> Server::Listen(const std::uint16_t port) {
-    const auto fail = [port](const asio::error_code& error) {
+    if (const asio::error_code error = ListenOn(networkListener, std::nullopt, port)) {
         return protocol::Error{fmt::format("listen tcp :{}: {}", port, error.message())};
-    };
-    asio::error_code error;
-    // One dual-stack socket takes IPv4 and IPv6 alike; a machine without IPv6
-    // gets an IPv4 socket instead. Every step's failure is reported as it
-    // happens: a socket that stayed IPv6-only would miss every IPv4 player.
-    asio::ip::address everyAddress = asio::ip::address_v6::any();
-    networkListener.open(asio::ip::tcp::v6(), error);
-    if (!error) {
-        networkListener.set_option(asio::ip::v6_only(false), error);
-        if (error) return fail(error);
-    } else {
-        everyAddress = asio::ip::address_v4::any();
-        networkListener.open(asio::ip::tcp::v4(), error);
-        if (error) return fail(error);
     }
-    networkListener.set_option(asio::socket_base::reuse_address(true), error);
-    if (error) return fail(error);
-    networkListener.bind({everyAddress, port}, error);
-    if (error) return fail(error);
-    networkListener.listen(asio::socket_base::max_listen_connections, error);
-    if (error) return fail(error);
     return std::nullopt;
 }
 
