@@ -13,7 +13,7 @@ Bot::Bot(Settings settings_, Dialer dial, std::shared_ptr<const client::TheCode>
     : settings(std::move(settings_)),
       pace(PaceOf(settings.Difficulty)),
       dialServer(std::move(dial)),
-      session(std::move(code)),
+      session(std::move(code), std::make_shared<client::WordList>(), settings.Seed),
       random(settings.Seed),
       typist(settings.Wpm, pace.TypoShare) {}
 
@@ -107,11 +107,11 @@ void Bot::think() {
     if (!me.IsAlive() || me.teleporting) return;
     if (match.Mode() == client::GameModeInsert) {
         if (targeted && !wordsUntypeable) return;  // typing goes on
-        start(Plan{"back to normal mode", {{Key(SDLK_ESCAPE), false, Draw(pace.KeyGap, random), Needs::Insert}}, false});
+        start(Plan{"back to normal mode", {{client::Plain(SDLK_ESCAPE), false, Draw(pace.KeyGap, random), Needs::Insert}}, false});
         return;
     }
     if (targeted && !wordsUntypeable) {
-        start(Plan{"insert mode", {{Key(SDLK_i), false, Draw(pace.KeyGap, random), Needs::Targeted}}, false});
+        start(Plan{"insert mode", {{client::Plain(SDLK_i), false, Draw(pace.KeyGap, random), Needs::Targeted}}, false});
         return;
     }
     if (!wordsUntypeable) {
@@ -132,8 +132,8 @@ void Bot::think() {
         const bool refusedHere = refusedAt && refusedAt->first == me.Position && refusedAt->second == opponent.Position;
         if (client::InView(match.View(), opponent.Position) && !refusedHere) {
             start(Plan{"target",
-                       {{Key(SDLK_n), false, Draw(pace.KeyGap, random), Needs::Target},
-                        {Key(SDLK_i), false, Draw(pace.KeyGap, random), Needs::Targeted}},
+                       {{client::Plain(SDLK_n), false, Draw(pace.KeyGap, random), Needs::Target},
+                        {client::Plain(SDLK_i), false, Draw(pace.KeyGap, random), Needs::Targeted}},
                        false});
             return;
         }
@@ -183,19 +183,22 @@ void Bot::abandonPlan() {
         if (plan.Keys[nextKey].Release) press(plan.Keys[nextKey]);
     }
     const client::Match* match = session.CurrentMatch();
-    if (match != nullptr && match->Keys().FindPending()) press({Key(SDLK_ESCAPE), false, 0, Needs::Normal});
+    if (match != nullptr && match->Keys().FindPending()) press({client::Plain(SDLK_ESCAPE), false, 0, Needs::Normal});
     nextThinkAt = now + Draw(pace.Think, random);
 }
 
+// Keys go in as the window hands them over, through the session. No key
+// down goes to a match that is over (its end screen, or the server gone):
+// there Escape would leave for the menu, which the bot does in its own time.
 void Bot::press(const PlannedKey& key) {
-    client::Match* match = session.CurrentMatch();
-    if (session.State() != client::GameStatePlaying) return;
     if (key.Release) {
-        match->handleKeyUp(key.Key);
-    } else if (!match->ShowEndScreen()) {
-        match->handleKeyDown(key.Key);
-        if (key.Text != 0) match->handleTextInput(std::string_view(&key.Text, 1));
+        session.handleKeyUp(key.Key);
+        return;
     }
+    if (session.State() != client::GameStatePlaying) return;
+    if (session.CurrentMatch()->ShowEndScreen() || session.ConnectionLost()) return;
+    session.handleKeyDown(key.Key);
+    if (key.Text != 0) session.handleTextInput(std::string_view(&key.Text, 1));
 }
 
 // Letters go in one at a time at the typing speed, each only while insert
@@ -216,7 +219,7 @@ void Bot::typeDueKeys() {
         nextLetterAt = now + typist.Gap(random);
     }
     while (typingNow() && now >= nextLetterAt) {
-        client::Match& match = *session.CurrentMatch();
+        const client::Match& match = *session.CurrentMatch();
         const client::TypingAttack& attack = match.Attack();
         const std::string word = attack.CurrentTargetWords().front();
         const auto key = typist.NextKey(attack.CurrentWord(), word, random);
@@ -226,25 +229,29 @@ void Bot::typeDueKeys() {
             return;
         }
         const bool completes = key->sym != SDLK_BACKSPACE && attack.CurrentWord() + static_cast<char>(key->sym) == word;
-        match.handleKeyDown(*key);
+        session.handleKeyDown(*key);
         if (completes) log("typed word {}: the opponent has {} health", word, match.OtherPlayer().health);
         nextLetterAt += typist.Gap(random);
     }
 }
 
+// The match's own report says how it ended.
 void Bot::endMatch() {
     abandonPlan();
-    const client::Match& match = *session.CurrentMatch();
-    const std::uint64_t kills = match.LocalPlayer().Kills;
-    if (!match.LocalPlayerWon()) {
+    const client::MatchReport& report = session.CurrentMatch()->Report();
+    switch (report.Outcome) {
+    case client::MatchOutcome::Lost:
         outcome = Outcome::Lost;
-        log("lost the match, {} kills to {}", kills, deaths);
-    } else if (kills >= client::KillLimit) {
+        log("lost the match, {} kills to {}", report.Kills, deaths);
+        break;
+    case client::MatchOutcome::Won:
         outcome = Outcome::Won;
-        log("won the match, {} kills to {}", kills, deaths);
-    } else {
+        log("won the match, {} kills to {}", report.Kills, deaths);
+        break;
+    case client::MatchOutcome::OpponentLeft:
         outcome = Outcome::OpponentLeft;
         log("won the match: the opponent left");
+        break;
     }
     phase = Phase::EndScreen;
     leaveAt = now + EndScreenMs;
@@ -253,13 +260,7 @@ void Bot::endMatch() {
 void Bot::leaveMatch() {
     log("leaving");
     ++matchesPlayed;
-    session.leaveToMenu();
-    if (settings.Forever) {
-        phase = Phase::Dial;
-        nextDialAt = now + RedialMs;
-    } else {
-        phase = Phase::Done;
-    }
+    backToMenu(outcome);
 }
 
 // The server is gone: like a player, back to the menu, and dial again when
@@ -267,12 +268,17 @@ void Bot::leaveMatch() {
 void Bot::serverLost() {
     abandonPlan();
     log("the connection to the server is lost");
+    backToMenu(Outcome::Unreachable);
+}
+
+// Back on the menu: the next dial when playing on, else done with `last`.
+void Bot::backToMenu(const Outcome last) {
     session.leaveToMenu();
     if (settings.Forever) {
         phase = Phase::Dial;
         nextDialAt = now + RedialMs;
     } else {
-        outcome = Outcome::Unreachable;
+        outcome = last;
         phase = Phase::Done;
     }
 }

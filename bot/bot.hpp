@@ -31,7 +31,7 @@ struct Settings {
     int Wpm = 20;
     bool Forever = false;    // look for the next match after each one
     std::string Name = "bot";  // starts each of its log lines
-    std::uint32_t Seed = 0;
+    std::uint32_t Seed = 0;  // seeds its choices and its session's draws
 };
 
 // Opens a link to the server that reports what it receives, and its end, to
@@ -86,6 +86,7 @@ private:
     void endMatch();
     void leaveMatch();
     void serverLost();
+    void backToMenu(Outcome last);
 
     template <class... Args>
     void log(fmt::format_string<Args...> format, Args&&... args) const;

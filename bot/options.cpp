@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "client/shell/command_line.hpp"
+#include "common/command_line.hpp"
 
 namespace bot {
 namespace {
@@ -24,16 +24,17 @@ std::optional<Level> LevelNamed(const std::string& name) {
 }  // namespace
 
 // The common option libraries take long names only after two dashes, so the
-// single-dash style is parsed by the game's own splitter, as the client does.
+// single-dash style is parsed by the splitter the client uses too.
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments) {
-    const auto given = client::SplitOptions(arguments, [](const std::string_view name) { return name == "forever"; });
+    const auto given = common::SplitOptions(arguments, [](const std::string_view name) { return name == "forever"; });
     if (!given) return std::nullopt;
     Options options;
-    for (const client::CommandLineOption& option : *given) {
+    for (const common::CommandLineOption& option : *given) {
         const std::string& name = option.Name;
         if (name == "forever") {
-            if (option.Value && *option.Value != "true" && *option.Value != "false") return std::nullopt;
-            options.Forever = !option.Value || *option.Value == "true";
+            const std::optional<bool> on = common::SwitchValue(option);
+            if (!on) return std::nullopt;
+            options.Forever = *on;
             continue;
         }
         const std::string& value = *option.Value;

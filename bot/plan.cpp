@@ -7,11 +7,6 @@ bool Standing(const client::Player& player) {
     return player.IsAlive() && !player.teleporting;
 }
 
-bool IsStep(const client::Motion motion) {
-    return motion == client::Motion::Left || motion == client::Motion::Down || motion == client::Motion::Up ||
-           motion == client::Motion::Right;
-}
-
 }  // namespace
 
 bool Holds(const Needs needs, const client::Session& session) {
@@ -43,18 +38,10 @@ bool Chance(const double share, Random& random) {
     return share > 0 && std::bernoulli_distribution(share)(random);
 }
 
-client::KeyPress Key(const SDL_Keycode sym) {
-    return client::KeyPress{sym, KMOD_NONE};
-}
-
-client::KeyPress Shifted(const SDL_Keycode sym) {
-    return client::KeyPress{sym, KMOD_LSHIFT};
-}
-
 Plan StepPlan(std::string why, const SDL_Keycode sym, const Pace& pace, Random& random) {
     Plan plan{std::move(why), {}, true};
-    plan.Keys.push_back({Key(sym), false, Draw(pace.KeyGap, random), Needs::Move});
-    plan.Keys.push_back({Key(sym), true, Draw(pace.StepHold, random), Needs::Nothing});
+    plan.Keys.push_back({client::Plain(sym), false, Draw(pace.KeyGap, random), Needs::Move});
+    plan.Keys.push_back({client::Plain(sym), true, Draw(pace.StepHold, random), Needs::Nothing});
     return plan;
 }
 
@@ -63,15 +50,15 @@ Plan MotionPlan(std::string why, const std::vector<client::KeyPress>& keys, cons
     Plan plan{std::move(why), {}, true};
     const auto usesCount = [&] {
         for (const client::KeyPress& key : keys) {
-            if (key.sym == SDLK_g && key.mod != KMOD_NONE) return true;
+            if (key.sym == SDLK_g && client::ShiftHeld(key)) return true;
         }
         return false;
     }();
     if (usesCount && !match.Keys().Count().empty()) {
-        plan.Keys.push_back({Key(SDLK_g), false, Draw(pace.KeyGap, random), Needs::Normal});
+        plan.Keys.push_back({client::Plain(SDLK_g), false, Draw(pace.KeyGap, random), Needs::Normal});
     }
     // A g left pending would turn the first g of gg into the motion itself.
-    const bool gg = keys.size() == 2 && keys[0].sym == SDLK_g && keys[0].mod == KMOD_NONE;
+    const bool gg = keys.size() == 2 && keys[0].sym == SDLK_g && !client::ShiftHeld(keys[0]);
     const std::size_t first = gg && match.Keys().PendingG() ? 1 : 0;
     for (std::size_t i = first; i < keys.size(); ++i) {
         const bool last = i + 1 == keys.size();
@@ -88,13 +75,13 @@ Plan ParPlan(std::string why, const client::ParPath& path, const client::Match& 
     // and a pending g stands for the first g of gg.
     bool pendingG = match.Keys().PendingG();
     if (!match.Keys().Count().empty()) {
-        plan.Keys.push_back({Key(SDLK_g), false, Draw(pace.KeyGap, random), Needs::Normal, 0, true});
+        plan.Keys.push_back({client::Plain(SDLK_g), false, Draw(pace.KeyGap, random), Needs::Normal, 0, true});
         pendingG = true;
     }
     std::size_t first = 0;
     for (std::size_t motion = 0; motion < path.Motions.size(); ++motion) {
         const std::size_t last = path.MotionEnds[motion];
-        const bool step = IsStep(path.Motions[motion]);
+        const bool step = client::StepKeyOf(path.Motions[motion]) != nullptr;
         std::size_t key = first;
         if (motion == 0 && pendingG && path.Motions[motion] == client::Motion::FirstLine) ++key;
         for (; key <= last; ++key) {

@@ -52,9 +52,6 @@ using Random = std::mt19937;
 float Draw(const Span& span, Random& random);
 bool Chance(double share, Random& random);
 
-client::KeyPress Key(SDL_Keycode sym);
-client::KeyPress Shifted(SDL_Keycode sym);
-
 // A step key pressed, held a moment and released.
 Plan StepPlan(std::string why, SDL_Keycode sym, const Pace& pace, Random& random);
 // The keys of a motion, the last of which moves; a count typed earlier and

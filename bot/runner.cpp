@@ -16,18 +16,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::uint64_t NanosecondsSinceEpoch() {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count());
-}
-
 }  // namespace
 
 int Run(const Options& options) {
     const std::shared_ptr<const client::TheCode> code = client::LoadTheCode();
-    const std::uint64_t seed = NanosecondsSinceEpoch();
-    client::SeedRandom(seed);
+    const std::uint64_t seed = client::SeedFromClock();
 
     const int count = options.Matches == 0 ? 1 : 2 * options.Matches;
     const Dialer dialer = [host = options.Connect](client::LinkHandlers handlers) {

@@ -9,14 +9,20 @@ namespace bot {
 namespace {
 
 using client::KeyPress;
+using client::Motion;
 
-constexpr float Cell = client::CellSize;
-constexpr int Rows = client::MapSize / client::CellSize;
-// The centres of the outermost cells: a step beyond them leaves the map.
-constexpr float Nearest = Cell / 2;
-constexpr float Farthest = client::MapSize - Cell / 2;
 // Along the row, farther than this the ends of the row are quicker than words.
 constexpr float FarAlongRow = client::MapSize / 2;
+// How often easy steps along the row where a word motion would do.
+constexpr double EasyStepShare = 0.6;
+// Normal's moves across rows, by a roll from 0 to 1: M below the first
+// bound where M helps, H or L below the second, a counted G below the third,
+// a step above it. A person who knows the view and line motions but mixes
+// them with steps: a quarter M, three in ten H or L (more where M does not
+// help), a quarter NG and a fifth steps.
+constexpr double ViewMiddleBelow = 0.25;
+constexpr double ViewEdgeBelow = 0.55;
+constexpr double CountedGBelow = 0.8;
 
 // What the bot sees: its own sprite, where it is heading, and the view.
 struct Sight {
@@ -37,8 +43,8 @@ Sight Look(const client::Match& match, const Goal& goal) {
                 0,
                 0,
                 match.View()};
-    sight.myRow = RowOf(sight.me.Y);
-    sight.theirRow = RowOf(sight.them.Y);
+    sight.myRow = client::RowOf(sight.me.Y);
+    sight.theirRow = client::RowOf(sight.them.Y);
     return sight;
 }
 
@@ -46,37 +52,51 @@ int Pick(const int count, Random& random) {
     return std::uniform_int_distribution<int>(0, count - 1)(random);
 }
 
-std::vector<KeyPress> CountedG(const int line) {
+// The keys a person types for `text`: "12G", "$".
+std::vector<KeyPress> Keys(const std::string_view text) {
     std::vector<KeyPress> keys;
-    for (const char digit : std::to_string(line)) keys.push_back(Key(SDLK_0 + (digit - '0')));
-    keys.push_back(Shifted(SDLK_g));
+    for (const char c : text) keys.push_back(client::Typed(c).Key);
     return keys;
 }
 
-// A step that stays on the map, or nothing when the edge is in the way.
-std::optional<Plan> StepToward(const Sight& sight, const int dx, const int dy, const std::string& why,
-                               const Pace& pace, Random& random) {
-    const float x = sight.me.X + static_cast<float>(dx) * Cell;
-    const float y = sight.me.Y + static_cast<float>(dy) * Cell;
-    if (x < Nearest || x > Farthest || y < Nearest || y > Farthest) return std::nullopt;
-    const SDL_Keycode sym = dx < 0 ? SDLK_h : dx > 0 ? SDLK_l : dy < 0 ? SDLK_k : SDLK_j;
-    const std::string_view direction = dx < 0 ? "left" : dx > 0 ? "right" : dy < 0 ? "up" : "down";
-    return StepPlan("step " + std::string(direction) + " " + why, sym, pace, random);
+std::vector<KeyPress> CountedG(const int line) {
+    return Keys(std::to_string(line) + "G");
+}
+
+std::string_view DirectionOf(const Motion step) {
+    switch (step) {
+    case Motion::Left: return "left";
+    case Motion::Right: return "right";
+    case Motion::Up: return "up";
+    default: return "down";
+    }
+}
+
+// A step that stays within the cells the edge motions reach, or nothing
+// when the edge is in the way.
+std::optional<Plan> StepToward(const Sight& sight, const Motion which, const std::string& why, const Pace& pace,
+                               Random& random) {
+    const client::StepKey& step = *client::StepKeyOf(which);
+    const float x = sight.me.X + step.Dx;
+    const float y = sight.me.Y + step.Dy;
+    if (x < client::FirstColumnX || x > client::LastColumnX || y < client::FirstRowY || y > client::LastRowY) {
+        return std::nullopt;
+    }
+    return StepPlan("step " + std::string(DirectionOf(which)) + " " + why, step.Letter, pace, random);
 }
 
 Plan Wander(const client::Match& match, const Sight& sight, const Pace& pace, Random& random) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         switch (Pick(6, random)) {
-        case 0: return MotionPlan("wander: w, the next word", {Key(SDLK_w)}, match, pace, random);
-        case 1: return MotionPlan("wander: b, the previous word", {Key(SDLK_b)}, match, pace, random);
+        case 0: return MotionPlan("wander: w, the next word", Keys("w"), match, pace, random);
+        case 1: return MotionPlan("wander: b, the previous word", Keys("b"), match, pace, random);
         default: {
-            static constexpr int Steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-            const auto& step = Steps[Pick(4, random)];
-            if (auto plan = StepToward(sight, step[0], step[1], "to look around", pace, random)) return *plan;
+            static constexpr Motion Steps[4] = {Motion::Left, Motion::Right, Motion::Up, Motion::Down};
+            if (auto plan = StepToward(sight, Steps[Pick(4, random)], "to look around", pace, random)) return *plan;
         }
         }
     }
-    return MotionPlan("wander: e, the end of the next word", {Key(SDLK_e)}, match, pace, random);
+    return MotionPlan("wander: e, the end of the next word", Keys("e"), match, pace, random);
 }
 
 Plan AlongRow(const client::Match& match, const Sight& sight, const Level level, RowMemory& memory, Random& random) {
@@ -84,18 +104,20 @@ Plan AlongRow(const client::Match& match, const Sight& sight, const Level level,
     const int direction = sight.them.X > sight.me.X ? 1 : -1;
     const float distance = std::abs(sight.them.X - sight.me.X);
     const bool blocked = memory.BlockedDirection == direction && memory.Row == sight.myRow;
-    const bool stepInstead = blocked || (level == Level::Easy && Chance(0.6, random));
+    const bool stepInstead = blocked || (level == Level::Easy && Chance(EasyStepShare, random));
     if (stepInstead) {
-        if (auto plan = StepToward(sight, direction, 0, sight.toward, pace, random)) return *plan;
+        if (auto plan = StepToward(sight, direction > 0 ? Motion::Right : Motion::Left, sight.toward, pace, random)) {
+            return *plan;
+        }
     }
     if (distance > FarAlongRow && (blocked || Chance(0.5, random))) {
-        return direction > 0 ? MotionPlan("$: the end of the row, " + sight.toward, {Shifted(SDLK_4)}, match, pace, random)
-                             : MotionPlan("0: the start of the row, " + sight.toward, {Key(SDLK_0)}, match, pace, random);
+        return direction > 0 ? MotionPlan("$: the end of the row, " + sight.toward, Keys("$"), match, pace, random)
+                             : MotionPlan("0: the start of the row, " + sight.toward, Keys("0"), match, pace, random);
     }
     memory = RowMemory{true, sight.me.X, sight.myRow, direction, memory.BlockedDirection};
-    if (direction < 0) return MotionPlan("b: the previous word, " + sight.toward, {Key(SDLK_b)}, match, pace, random);
-    if (Chance(0.5, random)) return MotionPlan("w: the next word, " + sight.toward, {Key(SDLK_w)}, match, pace, random);
-    return MotionPlan("e: the end of the next word, " + sight.toward, {Key(SDLK_e)}, match, pace, random);
+    if (direction < 0) return MotionPlan("b: the previous word, " + sight.toward, Keys("b"), match, pace, random);
+    if (Chance(0.5, random)) return MotionPlan("w: the next word, " + sight.toward, Keys("w"), match, pace, random);
+    return MotionPlan("e: the end of the next word, " + sight.toward, Keys("e"), match, pace, random);
 }
 
 // A line a few rows short of the opponent's, on the bot's side: close enough
@@ -103,7 +125,7 @@ Plan AlongRow(const client::Match& match, const Sight& sight, const Level level,
 // each other rather than swap lines.
 int LineNear(const Sight& sight, const int direction, Random& random) {
     const int shortBy = std::min(2 + Pick(3, random), std::abs(sight.theirRow - sight.myRow) - 1);
-    return std::clamp(sight.theirRow - direction * shortBy, 0, Rows - 1) + 1;
+    return std::clamp(sight.theirRow - direction * shortBy, 0, client::TextRows - 1) + 1;
 }
 
 // The spot on `line` that the fewest keys reach, the one nearest the goal's
@@ -115,7 +137,7 @@ std::optional<Plan> ParToLine(const client::Match& match, const Sight& sight, co
     const client::ParSpot* best = nullptr;
     const auto apart = [&](const client::ParSpot& spot) { return std::abs(spot.At.X - sight.them.X); };
     for (const client::ParSpot& spot : par.Spots()) {
-        if (RowOf(spot.At.Y) != line - 1 || spot.Keys == 0) continue;
+        if (client::RowOf(spot.At.Y) != line - 1 || spot.Keys == 0) continue;
         if (best == nullptr || spot.Keys < best->Keys || (spot.Keys == best->Keys && apart(spot) < apart(*best))) best = &spot;
     }
     if (best == nullptr) return std::nullopt;
@@ -130,7 +152,9 @@ Plan AcrossRows(const client::Match& match, const Sight& sight, const Level leve
     const int direction = sight.theirRow > sight.myRow ? 1 : -1;
     const int rowsApart = std::abs(sight.theirRow - sight.myRow);
     const auto step = [&] {
-        if (auto plan = StepToward(sight, 0, direction, sight.toward, pace, random)) return *plan;
+        if (auto plan = StepToward(sight, direction > 0 ? Motion::Down : Motion::Up, sight.toward, pace, random)) {
+            return *plan;
+        }
         return Wander(match, sight, pace, random);
     };
     const auto countedG = [&] {
@@ -147,12 +171,12 @@ Plan AcrossRows(const client::Match& match, const Sight& sight, const Level leve
         // toward the opponent.
         const bool middleHelps = (direction > 0 && sight.view.Y == 0) ||
                                  (direction < 0 && sight.view.Y + sight.view.H >= client::MapSize);
-        if (roll < 0.25 && middleHelps) return MotionPlan("M: the middle of the view", {Shifted(SDLK_m)}, match, pace, random);
-        if (roll < 0.55) {
-            return direction > 0 ? MotionPlan("L: the bottom of the view", {Shifted(SDLK_l)}, match, pace, random)
-                                 : MotionPlan("H: the top of the view", {Shifted(SDLK_h)}, match, pace, random);
+        if (roll < ViewMiddleBelow && middleHelps) return MotionPlan("M: the middle of the view", Keys("M"), match, pace, random);
+        if (roll < ViewEdgeBelow) {
+            return direction > 0 ? MotionPlan("L: the bottom of the view", Keys("L"), match, pace, random)
+                                 : MotionPlan("H: the top of the view", Keys("H"), match, pace, random);
         }
-        if (roll < 0.8) return countedG();
+        if (roll < CountedGBelow) return countedG();
         return step();
     }
     case Level::Hard:
@@ -164,10 +188,6 @@ Plan AcrossRows(const client::Match& match, const Sight& sight, const Level leve
 }
 
 }  // namespace
-
-int RowOf(const float y) {
-    return std::clamp(static_cast<int>(std::floor(y / Cell)), 0, Rows - 1);
-}
 
 Plan ChooseMove(const client::Match& match, const Goal& goal, const Level level, RowMemory& memory, client::Par& par,
                 Random& random) {

@@ -24,15 +24,11 @@ struct RowMemory {
     int BlockedDirection = 0;  // 0: none
 };
 
-
 // Where the bot is heading: the opponent, or where it comes back to life.
 struct Goal {
     client::Position At;
     std::string_view Name;  // "the opponent"
 };
-
-// The text row (0 at the top) that holds map y.
-int RowOf(float y);
 
 // A move toward `goal`, or now and then anywhere, as `level` plays; hard
 // moves by par, searched with `par` over the match's code.

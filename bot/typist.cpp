@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "client/core/normal_mode.hpp"
+#include "client/core/typing_attack.hpp"
+
 namespace bot {
 namespace {
 
@@ -17,19 +20,15 @@ constexpr float Jitter = 0.3F;
 Typist::Typist(const int wpm, const double typoShare_)
     : meanGap(MsPerMinute / (LettersPerWord * static_cast<float>(std::max(wpm, 1)))), typoShare(typoShare_) {}
 
-bool Typeable(const std::string_view word) {
-    return !word.empty() && std::all_of(word.begin(), word.end(), [](const char c) { return c >= 'a' && c <= 'z'; });
-}
-
 std::optional<client::KeyPress> Typist::NextKey(const std::string_view typed, const std::string_view word,
                                                 Random& random) const {
-    if (!Typeable(word)) return std::nullopt;
-    if (typed.size() >= word.size() || word.substr(0, typed.size()) != typed) return Key(SDLK_BACKSPACE);
+    if (!client::Typeable(word)) return std::nullopt;
+    if (typed.size() >= word.size() || word.substr(0, typed.size()) != typed) return client::Plain(SDLK_BACKSPACE);
     const char wanted = word[typed.size()];
-    if (!Chance(typoShare, random)) return Key(SDLK_a + (wanted - 'a'));
+    if (!Chance(typoShare, random)) return client::Typed(wanted).Key;
     // A neighbour's key, never the wanted one.
     const char miss = static_cast<char>('a' + (wanted - 'a' + 1 + std::uniform_int_distribution<int>(0, 24)(random)) % 26);
-    return Key(SDLK_a + (miss - 'a'));
+    return client::Typed(miss).Key;
 }
 
 float Typist::Gap(Random& random) const {

@@ -28,6 +28,4 @@ private:
     double typoShare;
 };
 
-bool Typeable(std::string_view word);
-
 }  // namespace bot

@@ -124,7 +124,6 @@ protected:
             logTail.emplace_back(line);
             if (logTail.size() > 60) logTail.pop_front();
         });
-        client::SeedRandom(7);
     }
     void TearDown() override { logging::RedirectOutput(nullptr); }
 

@@ -237,15 +237,42 @@ TEST(InsertModeTarget, LostWheneverEitherPlayerMovesOrDies) {
 }
 
 TEST(InsertModeWords, DamageIsTenToNineteen) {
-    client::SeedRandom(7);
-    client::TypingAttack attack(std::make_shared<client::WordList>());
+    client::RandomSource random(7);
+    client::TypingAttack attack(std::make_shared<client::WordList>(), random);
     std::set<std::int64_t> amounts;
     for (int i = 0; i < 2000; ++i) amounts.insert(attack.randomDamageAmount());
     EXPECT_THAT(amounts, ElementsAre(10, 11, 12, 13, 14, 15, 16, 17, 18, 19));
 }
 
+// The session's seed decides every draw of its matches: a replay, or a test,
+// that gives the same seed sees the same words and the same damage.
+TEST(InsertModeWords, MatchesSeededAlikeDrawTheSameWordsAndDamage) {
+    struct Draws {
+        std::vector<std::string> queued;
+        std::vector<std::int64_t> damage;
+        bool operator==(const Draws&) const = default;
+    };
+    const auto play = [](const std::uint64_t seed) {
+        ClientMatch match(DefaultStart(), MatchCodeText, std::make_shared<client::WordList>(MatchWords), seed);
+        match.Attack();
+        Draws draws;
+        for (int word = 0; word < 6; ++word) {
+            const std::string next = match.Core().Attack().CurrentTargetWords().front();
+            draws.queued.push_back(next);
+            for (const char letter : next) match.Press(client::Typed(letter).Key.sym);
+        }
+        for (const SentCommand& command : match.sent) {
+            if (command.Code == protocol::MsgDamage) draws.damage.push_back(std::get<MessagePlayerDamage>(*command.Record).Amount);
+        }
+        EXPECT_EQ(draws.damage.size(), 6u);
+        return draws;
+    };
+    EXPECT_TRUE(play(7) == play(7)) << "the same seed, the same words and damage";
+    EXPECT_FALSE(play(7) == play(8)) << "another seed, other draws";
+}
+
 TEST(InsertModeWords, ThePieceAfterTheLastLineFeedIsNeverDrawn) {
-    client::SeedRandom(7);
+    client::RandomSource random(7);
     const struct {
         const char* name;
         std::vector<std::string> pieces;
@@ -259,7 +286,7 @@ TEST(InsertModeWords, ThePieceAfterTheLastLineFeedIsNeverDrawn) {
         SCOPED_TRACE(c.name);
         client::WordList words(c.pieces);
         std::set<std::string> drawn;
-        for (int i = 0; i < 500; ++i) drawn.insert(words.randomTargetWord());
+        for (int i = 0; i < 500; ++i) drawn.insert(words.randomTargetWord(random));
         EXPECT_EQ(drawn, c.drawn);
         EXPECT_EQ(words.Lines(), c.pieces) << "the list is kept unchanged";
     }
@@ -289,16 +316,17 @@ protected:
 
     std::filesystem::path dir;
     std::filesystem::path previous;
+    client::RandomSource random;
 };
 
 TEST_F(WordsFile, LoadedAtTheFirstNeedAndKept) {
     Write("cat\ndog\r\n\n");
     client::WordList words;
     EXPECT_TRUE(words.Lines().empty());
-    words.randomTargetWord();
+    words.randomTargetWord(random);
     EXPECT_THAT(words.Lines(), ElementsAre("cat", "dog\r", "", ""));
     Write("emu\n");
-    words.randomTargetWord();
+    words.randomTargetWord(random);
     EXPECT_EQ(words.Lines().front(), "cat") << "read once per run";
 }
 
@@ -306,13 +334,13 @@ TEST_F(WordsFile, WithoutALineFeedTheClientEndsWithAFatalLine) {
     for (const std::string content : {"cat", ""}) {
         SCOPED_TRACE(content);
         Write(content);
-        EXPECT_EXIT(client::WordList().randomTargetWord(), ::testing::ExitedWithCode(1),
+        EXPECT_EXIT(client::WordList().randomTargetWord(random), ::testing::ExitedWithCode(1),
                     std::string(client::NoLineFeedInWords));
     }
 }
 
 TEST_F(WordsFile, MissingFileEndsTheClientWithAFatalLine) {
-    EXPECT_EXIT(client::WordList().randomTargetWord(), ::testing::ExitedWithCode(1), "data/words.txt");
+    EXPECT_EXIT(client::WordList().randomTargetWord(random), ::testing::ExitedWithCode(1), "data/words.txt");
 }
 
 }  // namespace

@@ -531,4 +531,18 @@ TEST(NormalModeFinds, TheOpponentsClientReplaysTheTeleport) {
     EXPECT_EQ(watcher.Opponent().TeleportPosition, (Position{480, Y}));
 }
 
+// What a key shows in a trip: an arrow as the step letter it stands for,
+// a shifted letter in upper case.
+TEST(NormalModeKeyText, KeysShowAsThePlayerTypesThem) {
+    const struct {
+        KeyPress key;
+        const char* text;
+    } cases[] = {
+        {{SDLK_LEFT}, "h"},  {{SDLK_DOWN}, "j"},      {{SDLK_UP}, "k"},
+        {{SDLK_RIGHT}, "l"}, {{SDLK_j}, "j"},         {{SDLK_h, KMOD_LSHIFT}, "H"},
+        {{SDLK_4, KMOD_LSHIFT}, "$"}, {{SDLK_4}, "4"}, {{SDLK_ESCAPE}, "<Esc>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(client::KeyText(c.key), c.text) << c.text;
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // The code map's rules: its lines, the three word motions on one row, the
-// offset the lines are drawn with, and rounding to a row boundary.
+// offset the lines are drawn with, rounding to a row boundary, and the row
+// of a map y.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -132,6 +133,20 @@ TEST(TheCodeDrawing, FindYPosInCodeRoundsUpToARowBoundary) {
     }
     // Rounding up past the largest integer cannot be shown; it stays a row boundary.
     EXPECT_EQ(client::findYPosInCode(std::numeric_limits<std::int32_t>::max()) % 64, 0);
+}
+
+// The bot reads which row a sprite stands on, and a position from the
+// network may be anything: off the map it is the nearest row.
+TEST(TheCodeRows, RowOfAnyYIsARowOfTheMap) {
+    const struct {
+        float y;
+        std::int32_t row;
+    } cases[] = {
+        {32, 0},   {63.9F, 0},   {64, 1},  {1248, 19}, {1279.9F, 19}, {-0.5F, 0},
+        {-100, 0}, {1280, 19}, {1e30F, 19}, {-1e30F, 0},  {NaN, 0},
+        {std::numeric_limits<float>::infinity(), 19},
+    };
+    for (const auto& c : cases) EXPECT_EQ(client::RowOf(c.y), c.row) << "y " << c.y;
 }
 
 }  // namespace

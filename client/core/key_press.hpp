@@ -21,7 +21,17 @@ struct Keystroke {
     char Text = 0;
 };
 
-inline bool Shifted(const KeyPress& key) {
+// A key pressed alone, and pressed with Shift held: what the game, the bot
+// and the tests press.
+inline KeyPress Plain(const SDL_Keycode sym) {
+    return KeyPress{sym, KMOD_NONE};
+}
+inline KeyPress WithShift(const SDL_Keycode sym) {
+    return KeyPress{sym, KMOD_LSHIFT};
+}
+
+// Whether either Shift key is held with `key`.
+inline bool ShiftHeld(const KeyPress& key) {
     return (key.mod & (KMOD_LSHIFT | KMOD_RSHIFT)) != 0;
 }
 

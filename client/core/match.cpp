@@ -3,12 +3,12 @@
 namespace client {
 
 Match::Match(const protocol::MessageGameStart& start, std::shared_ptr<const TheCode> code, Par& par,
-             std::shared_ptr<WordList> words, LinkPtr client_, const bool showTheCode_)
+             std::shared_ptr<WordList> words, RandomSource& random, LinkPtr client_, const bool showTheCode_)
     : client(std::move(client_)),
       startMessage(start),
       theCode(std::move(code)),
       showTheCode(showTheCode_),
-      attack(std::move(words)),
+      attack(std::move(words), random),
       trips(par) {
     localPlayer.Position = localPlayer.StartPosition = {start.MyPosX, start.MyPosY};
     localPlayer.OnPlayerDie = [this] { handleLocalPlayerDie(); };

@@ -20,6 +20,7 @@
 #include "client/core/normal_mode.hpp"
 #include "client/core/pixels.hpp"
 #include "client/core/player.hpp"
+#include "client/core/random.hpp"
 #include "client/core/thecode.hpp"
 #include "client/core/trip_recorder.hpp"
 #include "client/core/typing_attack.hpp"
@@ -45,9 +46,10 @@ class Match {
 public:
     // The match of `start`: both players at their start positions, the camera
     // on the local player, the code text shown or not as `showTheCode` says.
-    // `par` searches `code` and outlives the match.
+    // `par` searches `code`; it and `random`, which draws the words and their
+    // damage, outlive the match.
     Match(const protocol::MessageGameStart& start, std::shared_ptr<const TheCode> code, Par& par,
-          std::shared_ptr<WordList> words, LinkPtr client, bool showTheCode = false);
+          std::shared_ptr<WordList> words, RandomSource& random, LinkPtr client, bool showTheCode = false);
     // The players' callbacks and the target point into the match.
     Match(const Match&) = delete;
     Match& operator=(const Match&) = delete;

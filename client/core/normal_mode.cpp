@@ -1,5 +1,7 @@
 #include "client/core/normal_mode.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <limits>
 #include <optional>
@@ -9,17 +11,19 @@ namespace client {
 namespace {
 
 constexpr float Step = CellSize;
-constexpr float FirstColumnX = ColumnWidth;           // sprite against the left edge
-constexpr float LastColumnX = MapSize - ColumnWidth;  // sprite against the right edge
-constexpr float FirstRowY = CellSize / 2;             // centre of text row 1
-constexpr float LastRowY = MapSize - CellSize / 2;    // centre of text row 20
-constexpr std::int64_t LineCount = MapSize / CellSize;
+
+constexpr std::array<StepKey, 4> StepKeys{{
+    {Motion::Left, SDLK_h, SDLK_LEFT, -Step, 0, protocol::MsgMoveLeft, &PlayerDirection::Left},
+    {Motion::Down, SDLK_j, SDLK_DOWN, 0, Step, protocol::MsgMoveDown, &PlayerDirection::Down},
+    {Motion::Up, SDLK_k, SDLK_UP, 0, -Step, protocol::MsgMoveUp, &PlayerDirection::Up},
+    {Motion::Right, SDLK_l, SDLK_RIGHT, Step, 0, protocol::MsgMoveRight, &PlayerDirection::Right},
+}};
 
 // The count as a line number, or nothing when it is out of range.
 std::optional<std::int64_t> CountedLine(const std::string& count) {
     std::int64_t line = 0;
     const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), line);
-    if (error != std::errc() || end != count.data() + count.size() || line < 1 || line > LineCount) return std::nullopt;
+    if (error != std::errc() || end != count.data() + count.size() || line < 1 || line > TextRows) return std::nullopt;
     return line;
 }
 
@@ -51,17 +55,9 @@ Motion Reversed(const Motion find) {
     }
 }
 
-NormalCommand StepTo(const Motion which, const Position& at, const float dx, const float dy,
-                     const protocol::NetworkMessage command, bool PlayerDirection::*latch) {
-    return NormalCommand{NormalCommand::Step, which, Position{at.X + dx, at.Y + dy}, command, latch};
-}
-
-KeyPress Plain(const SDL_Keycode sym) {
-    return KeyPress{sym, KMOD_NONE};
-}
-
-KeyPress Shift(const SDL_Keycode sym) {
-    return KeyPress{sym, KMOD_LSHIFT};
+NormalCommand StepFrom(const StepKey& step, const Position& at) {
+    return NormalCommand{NormalCommand::Step, step.Which, Position{at.X + step.Dx, at.Y + step.Dy}, step.Command,
+                         step.Latch};
 }
 
 }  // namespace
@@ -77,24 +73,15 @@ NormalCommand NormalMode::Read(const KeyPress& key, const Position& at, const Ca
     if (const NormalCommand command = handleNavigationCommands(key, at, view, code); command.What != NormalCommand::None) {
         return command;
     }
-    switch (key.sym) {
-    case SDLK_h:
-    case SDLK_LEFT: return StepTo(Motion::Left, at, -Step, 0, protocol::MsgMoveLeft, &PlayerDirection::Left);
-    case SDLK_j:
-    case SDLK_DOWN: return StepTo(Motion::Down, at, 0, Step, protocol::MsgMoveDown, &PlayerDirection::Down);
-    case SDLK_k:
-    case SDLK_UP: return StepTo(Motion::Up, at, 0, -Step, protocol::MsgMoveUp, &PlayerDirection::Up);
-    case SDLK_l:
-    case SDLK_RIGHT: return StepTo(Motion::Right, at, Step, 0, protocol::MsgMoveRight, &PlayerDirection::Right);
-    default: return {};
-    }
+    if (const StepKey* step = StepKeyOf(key)) return StepFrom(*step, at);
+    return {};
 }
 
 NormalCommand NormalMode::handleNavigationCommands(const KeyPress& key, const Position& at, const Camera& view,
                                                    const TheCode& code) {
     const float x = at.X;
     const float y = at.Y;
-    const bool shifted = Shifted(key);
+    const bool shifted = ShiftHeld(key);
 
     switch (key.sym) {
     case SDLK_0:
@@ -234,17 +221,20 @@ bool StartMove(Player& player, const NormalCommand& command) {
 }
 
 bool PlayerDirection::*StepLatch(const KeyPress& key) {
-    switch (key.sym) {
-    case SDLK_h:
-    case SDLK_LEFT: return &PlayerDirection::Left;
-    case SDLK_j:
-    case SDLK_DOWN: return &PlayerDirection::Down;
-    case SDLK_k:
-    case SDLK_UP: return &PlayerDirection::Up;
-    case SDLK_l:
-    case SDLK_RIGHT: return &PlayerDirection::Right;
-    default: return nullptr;
-    }
+    const StepKey* step = StepKeyOf(key);
+    return step != nullptr ? step->Latch : nullptr;
+}
+
+const StepKey* StepKeyOf(const KeyPress& key) {
+    const auto step = std::ranges::find_if(StepKeys, [&](const StepKey& each) {
+        return key.sym == each.Letter || key.sym == each.Arrow;
+    });
+    return step != StepKeys.end() ? &*step : nullptr;
+}
+
+const StepKey* StepKeyOf(const Motion which) {
+    const auto step = std::ranges::find(StepKeys, which, &StepKey::Which);
+    return step != StepKeys.end() ? &*step : nullptr;
 }
 
 const std::vector<MotionKeys>& NormalModeMotions() {
@@ -281,9 +271,9 @@ Keystroke Typed(const char c) {
     // The shifted characters of a US keyboard, over the keys that type them.
     static constexpr std::string_view Upper = "~!@#$%^&*()_+{}|:\"<>?";
     static constexpr std::string_view Lower = "`1234567890-=[]\\;',./";
-    if (c >= 'A' && c <= 'Z') return {Shift(SDLK_a + (c - 'A')), c};
+    if (c >= 'A' && c <= 'Z') return {WithShift(SDLK_a + (c - 'A')), c};
     if (const auto shifted = Upper.find(c); shifted != std::string_view::npos) {
-        return {Shift(static_cast<SDL_Keycode>(Lower[shifted])), c};
+        return {WithShift(static_cast<SDL_Keycode>(Lower[shifted])), c};
     }
     return {Plain(static_cast<SDL_Keycode>(static_cast<unsigned char>(c))), c};
 }
@@ -293,12 +283,12 @@ std::string TypedText(const std::string_view text) {
 }
 
 std::string KeyText(const KeyPress& key) {
+    // An arrow types as the step letter it stands for.
+    if (const StepKey* step = StepKeyOf(key); step != nullptr && key.sym == step->Arrow) {
+        return std::string(1, static_cast<char>(step->Letter));
+    }
     switch (key.sym) {
     case SDLK_ESCAPE: return "<Esc>";
-    case SDLK_LEFT: return "h";
-    case SDLK_DOWN: return "j";
-    case SDLK_UP: return "k";
-    case SDLK_RIGHT: return "l";
     case SDLK_DOLLAR: return "$";
     case SDLK_4:
         if ((key.mod & (KMOD_LSHIFT | KMOD_RALT)) != 0) return "$";
@@ -307,7 +297,7 @@ std::string KeyText(const KeyPress& key) {
     }
     if (key.sym >= SDLK_a && key.sym <= SDLK_z) {
         const char letter = static_cast<char>(key.sym);
-        return std::string(1, Shifted(key) ? static_cast<char>(letter - 'a' + 'A') : letter);
+        return std::string(1, ShiftHeld(key) ? static_cast<char>(letter - 'a' + 'A') : letter);
     }
     if (key.sym >= SDLK_SPACE && key.sym < SDLK_DELETE) return TypedText(std::string(1, static_cast<char>(key.sym)));
     return "?";

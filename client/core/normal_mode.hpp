@@ -45,6 +45,32 @@ struct NormalCommand {
     bool PlayerDirection::*Latch = nullptr;  // Step: the latch of its key
 };
 
+// Where the motions to the page's edges land (0 and $, gg and G): the
+// centres of the outermost cells, where a sprite stands whole on the map.
+inline constexpr float FirstColumnX = ColumnWidth;
+inline constexpr float LastColumnX = MapSize - ColumnWidth;
+inline constexpr float FirstRowY = CellSize / 2;
+inline constexpr float LastRowY = MapSize - CellSize / 2;
+
+// A step: one cell left, down, up or right, by its letter or its arrow key,
+// announced with a command of its own; its latch keeps a held key to one step.
+struct StepKey {
+    client::Motion Which = client::Motion::None;
+    SDL_Keycode Letter = SDLK_UNKNOWN;  // h j k l
+    SDL_Keycode Arrow = SDLK_UNKNOWN;
+    float Dx = 0;  // map pixels
+    float Dy = 0;
+    protocol::NetworkMessage Command = 0;
+    bool PlayerDirection::*Latch = nullptr;
+};
+
+// The step that `key` names by its letter or its arrow, whatever the
+// modifiers; none for every other key.
+const StepKey* StepKeyOf(const KeyPress& key);
+// The step that `which` is (Left, Down, Up or Right); none for a motion
+// that is no step.
+const StepKey* StepKeyOf(client::Motion which);
+
 // What a motion takes besides its own keys.
 enum class MotionArgument {
     None,

@@ -23,7 +23,7 @@ std::int32_t Digits(std::int32_t count) {
 
 // A key types a character as text only when it is printable: the others on
 // a row (a tab, a carriage return) no find can look for.
-bool Typeable(const unsigned char c) {
+bool Printable(const unsigned char c) {
     return c >= ' ' && c < 0x7F;
 }
 
@@ -121,7 +121,7 @@ void Par::readArcs(const std::int32_t node) {
     std::array<bool, 128> seen{};
     for (const char c : code.RowText(here.Y)) {
         const auto byte = static_cast<unsigned char>(c);
-        if (!Typeable(byte) || seen[byte]) continue;
+        if (!Printable(byte) || seen[byte]) continue;
         seen[byte] = true;
         characters[characterCount++] = c;
     }

@@ -138,7 +138,7 @@ void Player::PlaceFlash(const Camera& camera) {
 }
 
 std::int32_t Player::HealthBarWidth() const {
-    return ToPixel(static_cast<float>(health) / 100 * 62);
+    return ToPixel(static_cast<float>(health) / FullHealth * HealthBarFullWidth);
 }
 
 }  // namespace client

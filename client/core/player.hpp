@@ -35,6 +35,10 @@ struct PlayerDirection {
 };
 
 inline constexpr std::int64_t FullHealth = 100;
+// The health bar spans the sprite's width; its coloured part lies inside a
+// one-pixel black frame, so at full health it is two pixels narrower.
+inline constexpr std::int32_t HealthBarFrame = 1;
+inline constexpr std::int32_t HealthBarFullWidth = CellSize - 2 * HealthBarFrame;
 inline constexpr float TeleportCooldown = 500;  // ms before another teleport may start
 inline constexpr float RespawnDelay = 1000;     // ms from death to respawn
 inline constexpr float FlashAlpha = 255;

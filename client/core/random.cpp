@@ -1,21 +1,17 @@
 #include "client/core/random.hpp"
 
-#include <random>
+#include <chrono>
 
 namespace client {
-namespace {
-std::mt19937_64& Generator() {
-    static std::mt19937_64 generator;
-    return generator;
-}
-}  // namespace
 
-void SeedRandom(const std::uint64_t seed) {
-    Generator().seed(seed);
+std::uint64_t RandomSource::Below(const std::uint64_t n) {
+    return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(generator);
 }
 
-std::uint64_t RandomBelow(const std::uint64_t n) {
-    return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(Generator());
+std::uint64_t SeedFromClock() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
 }
 
 }  // namespace client

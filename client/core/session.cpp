@@ -4,8 +4,8 @@
 
 namespace client {
 
-Session::Session(std::shared_ptr<const TheCode> code, std::shared_ptr<WordList> words_)
-    : theCode(std::move(code)), words(std::move(words_)) {}
+Session::Session(std::shared_ptr<const TheCode> code, std::shared_ptr<WordList> words_, const std::uint64_t seed)
+    : theCode(std::move(code)), words(std::move(words_)), random(seed) {}
 
 void Session::Connecting() {
     state = GameStateConnecting;
@@ -111,7 +111,7 @@ void Session::handleUserEvent(const protocol::NetworkMessage code, const protoco
 // count or typed text.
 void Session::startMatch(const protocol::MessageGameStart& start) {
     dropMatch();
-    match = std::make_unique<Match>(start, CodeMap(), CodePar(), words, client, showTheCode);
+    match = std::make_unique<Match>(start, CodeMap(), CodePar(), words, random, client, showTheCode);
     match->OnMatchEnd = [this](const MatchReport& report) {
         if (OnMatchEnd) OnMatchEnd(report);
     };

@@ -13,6 +13,7 @@
 #include "client/core/key_press.hpp"
 #include "client/core/match.hpp"
 #include "client/core/par.hpp"
+#include "client/core/random.hpp"
 #include "client/core/thecode.hpp"
 #include "client/core/word_list.hpp"
 #include "client/link/inbox.hpp"
@@ -34,9 +35,10 @@ inline constexpr std::string_view ConnectionLostLine = "Event: Connection to the
 class Session {
 public:
     // `code` is the code map of every match, or none to read data/map.txt
-    // when the first match starts; `words` feed every match's attack.
+    // when the first match starts; `words` feed every match's attack, drawn
+    // by a generator that `seed` seeds.
     explicit Session(std::shared_ptr<const TheCode> code = nullptr,
-                     std::shared_ptr<WordList> words = std::make_shared<WordList>());
+                     std::shared_ptr<WordList> words = std::make_shared<WordList>(), std::uint64_t seed = 0);
 
     GameState State() const { return state; }
     const LinkPtr& Link() const { return client; }
@@ -94,6 +96,7 @@ private:
     std::shared_ptr<const TheCode> theCode;
     std::unique_ptr<Par> par;
     std::shared_ptr<WordList> words;
+    RandomSource random;
     std::unique_ptr<Match> match;
     // The code text stays shown from a match left early to the next one.
     bool showTheCode = false;

@@ -96,7 +96,7 @@ std::optional<float> TheCode::FindMapPosition(const float x, const float y, cons
 }
 
 std::int64_t TheCode::EmptyRow(const float y, const std::int64_t count, const int direction) const {
-    const std::int64_t rows = std::min<std::int64_t>(static_cast<std::int64_t>(lines.size()), MapSize / CellSize);
+    const std::int64_t rows = std::min<std::int64_t>(static_cast<std::int64_t>(lines.size()), TextRows);
     const std::int64_t last = direction > 0 ? rows - 1 : 0;
     std::int64_t found = 0;
     for (std::int64_t row = std::clamp<std::int64_t>(ToPixel(y / CellSize), -1, rows) + direction; row >= 0 && row < rows;
@@ -115,6 +115,10 @@ std::shared_ptr<const TheCode> LoadTheCode() {
     const FileContent text = ReadWholeFile(std::string(MapTextPath));
     if (text.Error) logging::Fatalf("{}\n", *text.Error);
     return std::make_shared<const TheCode>(text.Bytes);
+}
+
+std::int32_t RowOf(const float y) {
+    return std::clamp<std::int32_t>(ToPixel(y / CellSize), 0, TextRows - 1);
 }
 
 std::int32_t findYPosInCode(const std::int32_t y) {

@@ -20,6 +20,13 @@ namespace client {
 
 inline constexpr std::string_view MapTextPath = "data/map.txt";
 
+// The text rows the map holds, one a cell: lines 1 to 20.
+inline constexpr std::int32_t TextRows = MapSize / CellSize;
+
+// The text row (0 at the top) that holds map y; for a y off the map (NaN
+// too) the nearest row.
+std::int32_t RowOf(float y);
+
 class TheCode {
 public:
     // The lines of `text`, split at every line feed, untrimmed.

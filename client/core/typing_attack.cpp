@@ -1,10 +1,15 @@
 #include "client/core/typing_attack.hpp"
 
-#include "client/core/random.hpp"
+#include <algorithm>
 
 namespace client {
 
-TypingAttack::TypingAttack(std::shared_ptr<WordList> words_) : words(std::move(words_)) {}
+TypingAttack::TypingAttack(std::shared_ptr<WordList> words_, RandomSource& random_)
+    : words(std::move(words_)), random(random_) {}
+
+bool Typeable(const std::string_view word) {
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](const char c) { return c >= 'a' && c <= 'z'; });
+}
 
 void TypingAttack::setTarget(Target* target) {
     currentWord.clear();
@@ -17,13 +22,13 @@ void TypingAttack::updateCurrentTargetWords() {
     if (currentTarget == nullptr) {
         currentTargetWords.clear();
     } else {
-        while (currentTargetWords.size() < QueuedWords) currentTargetWords.push_back(words->randomTargetWord());
+        while (currentTargetWords.size() < QueuedWords) currentTargetWords.push_back(words->randomTargetWord(random));
     }
     ++currentTargetWordsRevision;
 }
 
 std::int64_t TypingAttack::randomDamageAmount() {
-    return 10 + static_cast<std::int64_t>(RandomBelow(10));
+    return MinDamage + static_cast<std::int64_t>(random.Below(DamageSpread));
 }
 
 void TypingAttack::handleInsertMode(const KeyPress& key, const LinkPtr& client) {

@@ -1,6 +1,7 @@
 #pragma once
 // The typing attack: what the local player aims at, the words queued against
-// it and the text typed so far. Each completed word deals 10 to 19 damage.
+// it and the text typed so far. Each completed word deals 10 to 19 damage,
+// drawn from the session's generator.
 //
 // Threads: the thread that owns the game.
 
@@ -8,19 +9,30 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/core/key_press.hpp"
 #include "client/core/player.hpp"
+#include "client/core/random.hpp"
 #include "client/core/word_list.hpp"
 
 namespace client {
 
 inline constexpr std::size_t QueuedWords = 5;
+// A word's damage is drawn uniformly from MinDamage to MinDamage +
+// DamageSpread − 1 (10 to 19), so six to ten words take a full health.
+inline constexpr std::int64_t MinDamage = 10;
+inline constexpr std::int64_t DamageSpread = 10;
+
+// Whether insert mode can type `word`: its keys type the letters a to z
+// alone, and an empty word is never completed.
+bool Typeable(std::string_view word);
 
 class TypingAttack {
 public:
-    explicit TypingAttack(std::shared_ptr<WordList> words);
+    // `random` draws the words and the damage, and outlives the attack.
+    TypingAttack(std::shared_ptr<WordList> words, RandomSource& random);
 
     // Aims at `target`, or at nothing: the typed text is emptied, and the
     // queue filled up to five words for a target or emptied without one.
@@ -55,6 +67,7 @@ private:
     void updateCurrentTargetWords();
 
     std::shared_ptr<WordList> words;
+    RandomSource& random;
     Target* currentTarget = nullptr;
     std::string currentWord;
     std::vector<std::string> currentTargetWords;

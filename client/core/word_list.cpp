@@ -1,14 +1,13 @@
 #include "client/core/word_list.hpp"
 
 #include "client/core/data_files.hpp"
-#include "client/core/random.hpp"
 #include "protocol/log.hpp"
 
 namespace client {
 
 WordList::WordList(std::vector<std::string> lines, Picker pick_) : targetWords(std::move(lines)), pick(std::move(pick_)) {}
 
-std::string WordList::randomTargetWord() {
+std::string WordList::randomTargetWord(RandomSource& random) {
     if (targetWords.empty()) {
         const FileContent words = ReadWholeFile(std::string(WordsPath));
         if (words.Error) logging::Fatalf("{}\n", *words.Error);
@@ -16,7 +15,7 @@ std::string WordList::randomTargetWord() {
     }
     if (targetWords.size() < 2) logging::Fatal(NoLineFeedInWords);
     const std::uint64_t drawable = targetWords.size() - 1;
-    return targetWords[pick ? pick(drawable) % drawable : RandomBelow(drawable)];
+    return targetWords[pick ? pick(drawable) % drawable : random.Below(drawable)];
 }
 
 }  // namespace client

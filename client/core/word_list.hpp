@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "client/core/random.hpp"
+
 namespace client {
 
 inline constexpr std::string_view WordsPath = "data/words.txt";
@@ -19,7 +21,7 @@ class WordList {
 public:
     // The words of data/words.txt, read when the first word is drawn.
     WordList() = default;
-    // Picks one of the first n lines: a uniform draw of the client's random
+    // Picks one of the first n lines: a uniform draw of the session's
     // generator, or a fixed order where one is wanted.
     using Picker = std::function<std::uint64_t(std::uint64_t n)>;
 
@@ -27,9 +29,9 @@ public:
     // line feed is never drawn.
     explicit WordList(std::vector<std::string> lines, Picker pick = nullptr);
 
-    // A random word. A missing file, or one without a line feed, ends the
-    // client with a fatal log line.
-    std::string randomTargetWord();
+    // A word drawn with `random` (or the picker). A missing file, or one
+    // without a line feed, ends the client with a fatal log line.
+    std::string randomTargetWord(RandomSource& random);
 
     // The lines read so far: none before the first word is drawn.
     const std::vector<std::string>& Lines() const { return targetWords; }

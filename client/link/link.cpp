@@ -4,8 +4,14 @@
 
 namespace client {
 namespace {
+// The one global of the link: a counter for the whole process. An inbox
+// tells the current link's commands from those an earlier link left behind
+// by serial alone, and a link gets its serial before anyone knows which
+// inbox it will feed, so no two links of the process may share one. 0 is
+// never given out (it stands for no link); atomic, so a link may be made on
+// any thread.
 std::atomic<std::uint64_t> nextSerial = 1;
-}
+}  // namespace
 
 Link::Link(SendFunction send_, CloseFunction close_)
     : send(std::move(send_)), close(std::move(close_)), serial(nextSerial++) {}

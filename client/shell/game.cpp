@@ -10,7 +10,6 @@
 #include <chrono>
 
 #include "client/core/data_files.hpp"
-#include "client/core/random.hpp"
 #include "client/link/server_link.hpp"
 #include "client/view/abort.hpp"
 #include "protocol/log.hpp"
@@ -33,8 +32,8 @@ KeyPress KeyOf(const SDL_KeyboardEvent& event) {
 
 }  // namespace
 
-Game::Game(std::shared_ptr<const TheCode> code)
-    : inbox(std::make_shared<Inbox>(WakeTheLoop)), session(std::move(code)) {}
+Game::Game(std::shared_ptr<const TheCode> code, const std::uint64_t seed)
+    : inbox(std::make_shared<Inbox>(WakeTheLoop)), session(std::move(code), std::make_shared<WordList>(), seed) {}
 
 void Game::KeepHistoryIn(const std::filesystem::path& path) {
     history = std::make_unique<HistoryKeeper>(path);
@@ -81,9 +80,6 @@ void Game::Connect(const std::string& address) {
 void Game::run() {
     if (running) return;
     running = true;
-    SeedRandom(static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count()));
     openWindow();
     createTexts();
 

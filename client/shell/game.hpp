@@ -34,8 +34,8 @@ namespace client {
 class Game {
 public:
     // `code` is the code map of every match; none reads data/map.txt when
-    // the first match starts.
-    explicit Game(std::shared_ptr<const TheCode> code = nullptr);
+    // the first match starts. `seed` seeds the draws of the rules.
+    explicit Game(std::shared_ptr<const TheCode> code = nullptr, std::uint64_t seed = 0);
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 

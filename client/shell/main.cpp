@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/random.hpp"
 #include "client/history/history_report.hpp"
 #include "client/history/history_store.hpp"
 #include "client/shell/game.hpp"
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
 
     // Local, so the game and its link are gone before the link's thread
     // stops at exit.
-    client::Game game;
+    client::Game game(nullptr, client::SeedFromClock());
     if (!history.empty()) game.KeepHistoryIn(history);
     if (options->Drill) {
         game.Practice();

@@ -1,28 +1,18 @@
 #include "client/shell/options.hpp"
 
-#include "client/shell/command_line.hpp"
+#include "common/command_line.hpp"
 
 namespace client {
 
-namespace {
-
-// A switch given alone is on; with a value, that value says.
-std::optional<bool> SwitchValue(const CommandLineOption& option) {
-    if (!option.Value) return true;
-    if (*option.Value == "true") return true;
-    if (*option.Value == "false") return false;
-    return std::nullopt;
-}
-
-}  // namespace
+using common::CommandLineOption;
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments) {
-    const auto given = SplitOptions(arguments, [](const std::string_view name) { return name == "report" || name == "drill"; });
+    const auto given = common::SplitOptions(arguments, [](const std::string_view name) { return name == "report" || name == "drill"; });
     if (!given) return std::nullopt;
     Options options;
     for (const CommandLineOption& option : *given) {
         if (option.Name == "report" || option.Name == "drill") {
-            const std::optional<bool> on = SwitchValue(option);
+            const std::optional<bool> on = common::SwitchValue(option);
             if (!on) return std::nullopt;
             (option.Name == "report" ? options.Report : options.Drill) = *on;
         } else if (option.Name == "connect") {

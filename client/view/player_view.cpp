@@ -5,23 +5,33 @@
 #include <algorithm>
 
 namespace client {
+namespace {
+
+// The bar over the sprite: green above half health, red at a quarter and
+// below, yellow between.
+constexpr std::int32_t HealthBarHeight = 8;
+constexpr std::int64_t GreenAbove = FullHealth / 2;
+constexpr std::int64_t RedBelow = FullHealth / 4 + 1;
+
+}  // namespace
 
 void DrawPlayer(SDL_Renderer* renderer, const Player& player, SDL_Texture* sprite, const Camera& camera) {
     const ScreenPoint at = player.ScreenPosition(camera);
     if (player.drawTexture) {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        const SDL_Rect bar{at.X, at.Y, CellSize, 8};
+        const SDL_Rect bar{at.X, at.Y, CellSize, HealthBarHeight};
         SDL_RenderFillRect(renderer, &bar);
-        if (player.health > 50) {
+        if (player.health > GreenAbove) {
             SDL_SetRenderDrawColor(renderer, 0, 255, 0, 255);
-        } else if (player.health < 26) {
+        } else if (player.health < RedBelow) {
             SDL_SetRenderDrawColor(renderer, 255, 0, 0, 255);
         } else {
             SDL_SetRenderDrawColor(renderer, 255, 255, 0, 255);
         }
         // A bar of negative width (the opponent's copy can fall below 0
         // health here) draws nothing.
-        const SDL_Rect level{at.X + 1, at.Y + 1, std::max(player.HealthBarWidth(), 0), 6};
+        const SDL_Rect level{at.X + HealthBarFrame, at.Y + HealthBarFrame, std::max(player.HealthBarWidth(), 0),
+                             HealthBarHeight - 2 * HealthBarFrame};
         if (level.w > 0) SDL_RenderFillRect(renderer, &level);
         const SDL_Rect area{at.X, at.Y, CellSize, CellSize};
         SDL_RenderCopy(renderer, sprite, nullptr, &area);

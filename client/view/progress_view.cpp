@@ -19,7 +19,19 @@ std::string Number(const double value) {
 constexpr SDL_Color EfficiencyColour{80, 220, 120, 255};
 constexpr SDL_Color SpeedColour{255, 170, 40, 255};
 constexpr SDL_Color AxisColour{150, 150, 150, 255};
+constexpr SDL_Color MidLineColour{70, 70, 70, 255};
 constexpr int PointSize = 6;
+
+// Where the texts stand around the frame, in pixels: the title and the axes'
+// names above it, a line of text apart; the scale's numbers beside the axes,
+// raised by half their height to sit centred on their level; the ends of
+// the time axis just under it, and the bests a line below them.
+constexpr int TitleAbove = 44;
+constexpr int AxisNamesAbove = 24;
+constexpr int ScaleGap = 8;
+constexpr int ScaleHalfHeight = 9;
+constexpr int EndsBelow = 4;
+constexpr int BestsBelow = 26;
 
 // The top of the speed axis: the fastest match, up to the next multiple of 10.
 double SpeedScale(const std::vector<HistoryPoint>& recent) {
@@ -70,17 +82,17 @@ void ProgressView::Prepare(SDL_Renderer* renderer, TTF_Font* labelFont, TTF_Font
         return;
     }
 
-    label(renderer, textFont, std::string(ChartTitle), CanvasWidth / 2, Frame.y - 44, White, Anchor::Centre);
-    label(renderer, labelFont, std::string(EfficiencyAxisText), left, Frame.y - 24, EfficiencyColour, Anchor::Left);
-    label(renderer, labelFont, std::string(SpeedAxisText), right, Frame.y - 24, SpeedColour, Anchor::Right);
+    label(renderer, textFont, std::string(ChartTitle), CanvasWidth / 2, Frame.y - TitleAbove, White, Anchor::Centre);
+    label(renderer, labelFont, std::string(EfficiencyAxisText), left, Frame.y - AxisNamesAbove, EfficiencyColour, Anchor::Left);
+    label(renderer, labelFont, std::string(SpeedAxisText), right, Frame.y - AxisNamesAbove, SpeedColour, Anchor::Right);
     const double top = SpeedScale(recent);
     for (const double share : {0.0, 0.5, 1.0}) {
-        const int y = Height(share, 1.0) - 9;
-        label(renderer, labelFont, Number(share * 100), left - 8, y, EfficiencyColour, Anchor::Right);
-        label(renderer, labelFont, Number(share * top), right + 8, y, SpeedColour, Anchor::Left);
+        const int y = Height(share, 1.0) - ScaleHalfHeight;
+        label(renderer, labelFont, Number(share * 100), left - ScaleGap, y, EfficiencyColour, Anchor::Right);
+        label(renderer, labelFont, Number(share * top), right + ScaleGap, y, SpeedColour, Anchor::Left);
     }
-    label(renderer, labelFont, "oldest", left, bottom + 4, AxisColour, Anchor::Left);
-    label(renderer, labelFont, "newest", right, bottom + 4, AxisColour, Anchor::Right);
+    label(renderer, labelFont, "oldest", left, bottom + EndsBelow, AxisColour, Anchor::Left);
+    label(renderer, labelFont, "newest", right, bottom + EndsBelow, AxisColour, Anchor::Right);
 
     const std::size_t count = recent.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -92,8 +104,8 @@ void ProgressView::Prepare(SDL_Renderer* renderer, TTF_Font* labelFont, TTF_Font
 
     const std::vector<std::string> bests = BestsOf(progress.Bests);
     std::string line = "Best:";
-    for (const std::string& best : bests) line += (line.size() > 5 ? ", " : " ") + best;
-    if (!bests.empty()) label(renderer, textFont, line, CanvasWidth / 2, bottom + 26, White, Anchor::Centre);
+    for (std::size_t i = 0; i < bests.size(); ++i) line += (i == 0 ? " " : ", ") + bests[i];
+    if (!bests.empty()) label(renderer, textFont, line, CanvasWidth / 2, bottom + BestsBelow, White, Anchor::Centre);
 }
 
 void ProgressView::Draw(SDL_Renderer* renderer) const {
@@ -104,7 +116,7 @@ void ProgressView::Draw(SDL_Renderer* renderer) const {
         SDL_SetRenderDrawColor(renderer, AxisColour.r, AxisColour.g, AxisColour.b, 255);
         const SDL_Point axes[] = {{Frame.x, Frame.y}, {Frame.x, bottom}, {right, bottom}, {right, Frame.y}};
         SDL_RenderDrawLines(renderer, axes, 4);
-        SDL_SetRenderDrawColor(renderer, 70, 70, 70, 255);
+        SDL_SetRenderDrawColor(renderer, MidLineColour.r, MidLineColour.g, MidLineColour.b, 255);
         SDL_RenderDrawLine(renderer, Frame.x + 1, Frame.y + Frame.h / 2, right - 1, Frame.y + Frame.h / 2);
         for (const auto& [points, colour] : {std::pair{&efficiency, EfficiencyColour}, std::pair{&speed, SpeedColour}}) {
             SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, 255);

@@ -40,8 +40,9 @@ class ClientMatch {
 public:
     explicit ClientMatch(const protocol::MessageGameStart& start = DefaultStart(),
                          const std::string_view codeText = MatchCodeText,
-                         std::shared_ptr<client::WordList> words = std::make_shared<client::WordList>(MatchWords))
-        : session(std::make_shared<const client::TheCode>(codeText), std::move(words)) {
+                         std::shared_ptr<client::WordList> words = std::make_shared<client::WordList>(MatchWords),
+                         const std::uint64_t seed = 0)
+        : session(std::make_shared<const client::TheCode>(codeText), std::move(words), seed) {
         Connect();
         Receive(protocol::MsgGameStart, start);
     }

@@ -1,8 +1,9 @@
 #pragma once
-// The single-dash command-line style of the game's programs: `-name value`,
-// `-name=value`, also with two dashes. A switch stands alone (`-forever`,
-// or `-forever=false`). Arguments that are not options are skipped, and
-// "--" ends the options.
+// The single-dash command-line style of the client and the bot: `-name
+// value`, `-name=value`, also with two dashes. A switch stands alone
+// (`-forever`, or `-forever=false`). Arguments that are not options are
+// skipped, and "--" ends the options. Each program then reads the options it
+// knows (client/shell/options, bot/options).
 
 #include <functional>
 #include <optional>
@@ -10,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace client {
+namespace common {
 
 struct CommandLineOption {
     std::string Name;                  // without its dashes
@@ -22,4 +23,8 @@ struct CommandLineOption {
 std::optional<std::vector<CommandLineOption>> SplitOptions(const std::vector<std::string>& arguments,
                                                           const std::function<bool(std::string_view)>& isSwitch);
 
-}  // namespace client
+// A switch given alone is on; with a value, "true" or "false" says; any
+// other value: nothing.
+std::optional<bool> SwitchValue(const CommandLineOption& option);
+
+}  // namespace common

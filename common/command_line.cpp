@@ -1,6 +1,6 @@
-#include "client/shell/command_line.hpp"
+#include "common/command_line.hpp"
 
-namespace client {
+namespace common {
 
 std::optional<std::vector<CommandLineOption>> SplitOptions(const std::vector<std::string>& arguments,
                                                           const std::function<bool(std::string_view)>& isSwitch) {
@@ -22,4 +22,11 @@ std::optional<std::vector<CommandLineOption>> SplitOptions(const std::vector<std
     return options;
 }
 
-}  // namespace client
+std::optional<bool> SwitchValue(const CommandLineOption& option) {
+    if (!option.Value) return true;
+    if (*option.Value == "true") return true;
+    if (*option.Value == "false") return false;
+    return std::nullopt;
+}
+
+}  // namespace common
