@@ -4,7 +4,7 @@
 
 #include <asio/ip/address.hpp>
 
-#include "client/shell/command_line.hpp"
+#include "common/command_line.hpp"
 
 namespace server {
 namespace {
@@ -45,13 +45,13 @@ std::optional<ListenAddress> ParseListenAddress(const std::string_view text) {
     return ListenAddress{std::string(host), static_cast<std::uint16_t>(*port)};
 }
 
-// The single-dash style is parsed by the game's own splitter, as the client
-// and the bot do.
+// The single-dash style is parsed by the game's own splitter, as in the
+// client and the bot.
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments) {
-    const auto given = client::SplitOptions(arguments, [](std::string_view) { return false; });
+    const auto given = common::SplitOptions(arguments, [](std::string_view) { return false; });
     if (!given) return std::nullopt;
     Options options;
-    for (const client::CommandLineOption& option : *given) {
+    for (const common::CommandLineOption& option : *given) {
         const std::string& value = *option.Value;
         if (option.Name == "metrics") {
             options.Metrics = ParseListenAddress(value);
