@@ -55,6 +55,9 @@ private:
 struct CounterShard {
     std::array<std::atomic<std::uint64_t>, CountKinds> Values{};
     std::array<std::atomic<std::uint64_t>, 256> Relayed{};
+    // The registry's links, under its lock.
+    CounterShard* nextMade = nullptr;
+    CounterShard* nextFree = nullptr;
 };
 
 // This thread's shard, found once per thread.
