@@ -66,7 +66,7 @@ void Bot::watch() {
     if (phase == Phase::Waiting && session.State() == client::GameStatePlaying) {
         const client::Player& me = match->LocalPlayer();
         log("the match begins: I am {} at ({}, {}), the opponent at ({}, {})", match->StartMessage().MyTexture,
-            me.Position.X, me.Position.Y, match->OtherPlayer().Position.X, match->OtherPlayer().Position.Y);
+            me.Position().X, me.Position().Y, match->OtherPlayer().Position().X, match->OtherPlayer().Position().Y);
         phase = Phase::Playing;
         seen = Seen{};
         deaths = 0;
@@ -87,10 +87,10 @@ void Bot::watch() {
         log("I died ({} deaths), waiting to respawn", deaths);
         abandonPlan();
     } else if (!seen.alive && me.IsAlive()) {
-        log("respawned at ({}, {})", me.Position.X, me.Position.Y);
+        log("respawned at ({}, {})", me.Position().X, me.Position().Y);
         nextThinkAt = now + Draw(pace.Think, random);
     }
-    if (seen.opponentAlive && !opponent.IsAlive()) log("the opponent died: {} kills", me.Kills);
+    if (seen.opponentAlive && !opponent.IsAlive()) log("the opponent died: {} kills", me.Kills());
     const bool targeted = match->Attack().CurrentTarget() != nullptr;
     if (seen.targeted && !targeted) log("the target is lost");
     seen = Seen{me.IsAlive(), opponent.IsAlive(), targeted};
@@ -104,7 +104,7 @@ void Bot::think() {
     const client::Player& me = match.LocalPlayer();
     const client::Player& opponent = match.OtherPlayer();
     const bool targeted = match.Attack().CurrentTarget() != nullptr;
-    if (!me.IsAlive() || me.teleporting) return;
+    if (!me.IsAlive() || me.teleporting()) return;
     if (match.Mode() == client::GameModeInsert) {
         if (targeted && !wordsUntypeable) return;  // typing goes on
         start(Plan{"back to normal mode", {{client::Plain(SDLK_ESCAPE), false, Draw(pace.KeyGap, random), Needs::Insert}}, false});
@@ -115,7 +115,7 @@ void Bot::think() {
         return;
     }
     if (!wordsUntypeable) {
-        if (opponent.teleporting) {
+        if (opponent.teleporting()) {
             nextThinkAt = now + Draw(pace.KeyGap, random);  // watching where it goes
             return;
         }
@@ -129,8 +129,8 @@ void Bot::think() {
             }
             return;
         }
-        const bool refusedHere = refusedAt && refusedAt->first == me.Position && refusedAt->second == opponent.Position;
-        if (client::InView(match.View(), opponent.Position) && !refusedHere) {
+        const bool refusedHere = refusedAt && refusedAt->first == me.Position() && refusedAt->second == opponent.Position();
+        if (client::InView(match.View(), opponent.Position()) && !refusedHere) {
             start(Plan{"target",
                        {{client::Plain(SDLK_n), false, Draw(pace.KeyGap, random), Needs::Target},
                         {client::Plain(SDLK_i), false, Draw(pace.KeyGap, random), Needs::Targeted}},
@@ -140,7 +140,7 @@ void Bot::think() {
     }
     // A move drops the target, and with it words that cannot be typed.
     wordsUntypeable = false;
-    start(ChooseMove(match, Goal{opponent.Position, "the opponent"}, settings.Difficulty, rowMemory, session.CodePar(),
+    start(ChooseMove(match, Goal{opponent.Position(), "the opponent"}, settings.Difficulty, rowMemory, session.CodePar(),
                      random));
 }
 
@@ -166,7 +166,7 @@ void Bot::pressDueKeys() {
         ++nextKey;
         const client::Match* match = session.CurrentMatch();
         if (key.Key.sym == SDLK_n && match != nullptr && match->Attack().CurrentTarget() == nullptr) {
-            refusedAt = std::pair{match->LocalPlayer().Position, match->OtherPlayer().Position};
+            refusedAt = std::pair{match->LocalPlayer().Position(), match->OtherPlayer().Position()};
         }
         if (nextKey < plan.Keys.size()) {
             nextKeyAt += plan.Keys[nextKey].After;
@@ -230,7 +230,7 @@ void Bot::typeDueKeys() {
         }
         const bool completes = key->sym != SDLK_BACKSPACE && attack.CurrentWord() + static_cast<char>(key->sym) == word;
         session.handleKeyDown(*key);
-        if (completes) log("typed word {}: the opponent has {} health", word, match.OtherPlayer().health);
+        if (completes) log("typed word {}: the opponent has {} health", word, match.OtherPlayer().health());
         nextLetterAt += typist.Gap(random);
     }
 }

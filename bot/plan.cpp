@@ -4,7 +4,7 @@ namespace bot {
 namespace {
 
 bool Standing(const client::Player& player) {
-    return player.IsAlive() && !player.teleporting;
+    return player.IsAlive() && !player.teleporting();
 }
 
 }  // namespace
@@ -17,7 +17,7 @@ bool Holds(const Needs needs, const client::Session& session) {
     if (match->Mode() != client::GameModeNormal) return false;
     switch (needs) {
     case Needs::Normal: return true;
-    case Needs::Move: return Standing(match->LocalPlayer()) && !match->OtherPlayer().teleporting;
+    case Needs::Move: return Standing(match->LocalPlayer()) && !match->OtherPlayer().teleporting();
     case Needs::Target: return Standing(match->LocalPlayer()) && Standing(match->OtherPlayer());
     case Needs::Targeted: return match->Attack().CurrentTarget() != nullptr;
     default: return false;
@@ -27,7 +27,7 @@ bool Holds(const Needs needs, const client::Session& session) {
 bool Jumping(const client::Session& session) {
     const client::Match* match = session.CurrentMatch();
     return session.State() == client::GameStatePlaying && match != nullptr &&
-           (match->LocalPlayer().teleporting || match->OtherPlayer().teleporting);
+           (match->LocalPlayer().teleporting() || match->OtherPlayer().teleporting());
 }
 
 float Draw(const Span& span, Random& random) {

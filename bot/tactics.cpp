@@ -36,7 +36,7 @@ struct Sight {
 };
 
 Sight Look(const client::Match& match, const Goal& goal) {
-    Sight sight{match.LocalPlayer().Position,
+    Sight sight{match.LocalPlayer().Position(),
                 goal.At,
                 "toward " + std::string(goal.Name),
                 "near " + std::string(goal.Name),

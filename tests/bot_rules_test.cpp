@@ -64,24 +64,24 @@ public:
         if (IsMove(code)) {
             // A jump that starts resets the cooldown; no frame has run down
             // any of it while the command goes out.
-            if (!me.teleporting || me.teleportCooldown != client::TeleportCooldown) {
+            if (!me.teleporting() || me.teleportCooldown() != client::TeleportCooldown) {
                 fault("a move whose jump did not start (pressed during a jump, while dead or off the map)");
             }
             if (lastMoveFrame[seat] == frame) fault("a second move in one frame");
             lastMoveFrame[seat] = frame;
-            if (!client::OnMap(me.TeleportPosition)) fault("a move off the map");
+            if (!client::OnMap(me.TeleportPosition())) fault("a move off the map");
             if (code == protocol::MsgTeleport) {
                 const auto* teleport = std::get_if<protocol::MessagePlayerTeleport>(record);
-                if (teleport == nullptr || teleport->X != me.TeleportPosition.X || teleport->Y != me.TeleportPosition.Y) {
+                if (teleport == nullptr || teleport->X != me.TeleportPosition().X || teleport->Y != me.TeleportPosition().Y) {
                     fault("a jump record that is not where the player goes");
                 }
             }
         }
         if (code == protocol::MsgDamage) {
-            const bool inView = client::InView(sender.View(), them.Position);
+            const bool inView = client::InView(sender.View(), them.Position());
             if (sender.Attack().CurrentTarget() != &them) fault("damage without a target");
             if (!them.IsAlive() || !inView) fault("damage to an opponent dead or out of view");
-            if (me.teleporting || them.teleporting) fault("damage while a player moves");
+            if (me.teleporting() || them.teleporting()) fault("damage while a player moves");
             if (!me.IsAlive()) fault("damage while dead");
         }
     }
@@ -269,7 +269,7 @@ TEST_F(BotRules, HardReachesTheSpotsOfItsParPlans) {
     };
     const auto check = [&] {
         const client::Match* match = duel.bots[0]->CurrentSession().CurrentMatch();
-        if (heading && match != nullptr && match->LocalPlayer().Position == *heading) {
+        if (heading && match != nullptr && match->LocalPlayer().Position() == *heading) {
             ++reached;
             heading.reset();
         }

@@ -50,7 +50,7 @@ struct Round {
     }
     // Frames of 16 ms until the player stands again.
     void Land() {
-        for (int i = 0; i < 1000 && (drill.LocalPlayer().teleporting || drill.LocalPlayer().teleportCooldown > 0); ++i) {
+        for (int i = 0; i < 1000 && (drill.LocalPlayer().teleporting() || drill.LocalPlayer().teleportCooldown() > 0); ++i) {
             drill.Update(16);
         }
         drill.Update(16);
@@ -109,13 +109,13 @@ TEST(Drill, EachTargetIsReachedInParByAMotionOfItsFocus) {
 
 TEST(Drill, KeysBeyondParAreScoredAgainstIt) {
     Round round({DrillFocus::CountedLine});
-    const client::Position start = round.drill.LocalPlayer().Position;
+    const client::Position start = round.drill.LocalPlayer().Position();
     // A detour first: a step away and back, each its own key.
     round.Type(client::Typed('j'));
     round.Land();
     round.Type(client::Typed('k'));
     round.Land();
-    ASSERT_EQ(round.drill.LocalPlayer().Position, start);
+    ASSERT_EQ(round.drill.LocalPlayer().Position(), start);
     round.PlayPar();
     ASSERT_TRUE(round.drill.Finished());
     const client::ParPath& path = round.drill.TargetPar();

@@ -88,8 +88,8 @@ TEST(InsertModeTyping, CompletedWordDamagesTheTargetAndMovesTheQueueOn) {
     const std::int64_t amount = match.Damage().at(0);
     EXPECT_GE(amount, 10);
     EXPECT_LE(amount, 19);
-    EXPECT_EQ(match.Opponent().health, 100 - amount);
-    EXPECT_TRUE(match.Opponent().alive) << "the opponent's client decides its death";
+    EXPECT_EQ(match.Opponent().health(), 100 - amount);
+    EXPECT_TRUE(match.Opponent().IsAlive()) << "the opponent's client decides its death";
     EXPECT_EQ(match.Core().Attack().CurrentWord(), "");
     const auto& words = match.Core().Attack().CurrentTargetWords();
     ASSERT_EQ(words.size(), 5u);
@@ -153,7 +153,7 @@ TEST(InsertModeTyping, DeadLocalPlayerStillAttacks) {
     match.Attack();
     const std::string first = match.Core().Attack().CurrentTargetWords().front();
     for (const char letter : first) match.Press(static_cast<SDL_Keycode>(letter));
-    EXPECT_FALSE(match.Me().alive);
+    EXPECT_FALSE(match.Me().IsAlive());
     ASSERT_EQ(match.sent.size(), 1u);
     EXPECT_EQ(match.sent[0].Code, protocol::MsgDamage);
 }
@@ -188,7 +188,7 @@ TEST(InsertModeTarget, LostWheneverEitherPlayerMovesOrDies) {
     } cases[] = {
         {"opponent steps", [](ClientMatch& m) { m.Receive(protocol::MsgMoveLeft); }},
         {"opponent's step cannot start", [](ClientMatch& m) {
-             m.Opponent().teleportCooldown = 100;
+             client::Scene::SetCooldown(m.Opponent(), 100);
              m.Receive(protocol::MsgMoveUp);
          }},
         {"opponent teleports", [](ClientMatch& m) {
@@ -206,15 +206,15 @@ TEST(InsertModeTarget, LostWheneverEitherPlayerMovesOrDies) {
          }},
         {"own motion that cannot start", [](ClientMatch& m) {
              m.Press(SDLK_ESCAPE);
-             m.Me().alive = false;
+             client::Scene::SetAlive(m.Me(), false);
              m.Press(SDLK_DOLLAR);
-             m.Me().alive = true;
+             client::Scene::SetAlive(m.Me(), true);
          }},
         {"targeting an opponent out of view", [](ClientMatch& m) {
              m.Press(SDLK_ESCAPE);
-             m.Opponent().Position.Y = 1200;
+             client::Scene::StandAt(m.Opponent(), {1184, 1200});
              m.Press(SDLK_n);
-             m.Opponent().Position.Y = 672;
+             client::Scene::StandAt(m.Opponent(), {1184, 672});
          }},
     };
     for (const auto& c : cases) {
@@ -229,7 +229,7 @@ TEST(InsertModeTarget, LostWheneverEitherPlayerMovesOrDies) {
         EXPECT_TRUE(match.Core().Attack().CurrentTargetWords().empty());
         EXPECT_NE(match.Core().Attack().CurrentTargetWordsRevision(), queueRevision) << "the queue is drawn again";
 
-        match.Opponent().alive = true;
+        client::Scene::SetAlive(match.Opponent(), true);
         match.Attack();
         EXPECT_EQ(match.Core().Attack().CurrentWord(), "") << "a new target starts with nothing typed";
         EXPECT_EQ(match.Core().Attack().CurrentTargetWords().size(), 5u);

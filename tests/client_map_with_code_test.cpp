@@ -15,6 +15,7 @@
 #include "client/shell/game.hpp"
 #include "client/view/player_view.hpp"
 #include "support/recording_link.hpp"
+#include "support/scene.hpp"
 
 namespace {
 
@@ -79,9 +80,9 @@ TEST_P(MapWithCodeTest, LooksLikeEveryLayerDrawnWhole) {
     ASSERT_EQ(match.OpponentTargeted(), c.targeted);
     if (c.localFlashing) {
         // A teleport in place; one slow frame grows its flash to the width.
-        ASSERT_TRUE(session.CurrentMatch()->LocalPlayer().StartTeleport(c.local.X, c.local.Y));
+        ASSERT_TRUE(client::Scene::LocalPlayer(*session.CurrentMatch()).StartTeleport(c.local.X, c.local.Y));
         session.Update((c.flashWidth - 1) / client::FlashRate);
-        ASSERT_EQ(match.LocalPlayer().teleportRect.W, static_cast<int>(c.flashWidth));
+        ASSERT_EQ(match.LocalPlayer().teleportRect().W, static_cast<int>(c.flashWidth));
     }
     const client::Camera& camera = match.View();
 

@@ -11,6 +11,7 @@
 #include "client/shell/game.hpp"
 #include "client/view/player_view.hpp"
 #include "support/game_canvas.hpp"
+#include "support/scene.hpp"
 
 namespace {
 
@@ -86,9 +87,8 @@ TEST_F(MatchDrawing, HealthBarColourAndWidthFollowHealth) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Clear(background);
-        Player player(false);  // no sprite: the bar alone
-        player.Position = {96, 96};  // top-left corner (64, 64)
-        player.health = c.health;
+        Player player(false, {96, 96});  // no sprite: the bar alone, its top-left corner (64, 64)
+        client::Scene::SetHealth(player, c.health);
         Draw(player);
 
         // Black 64×8 at the corner, the level 6 high from (65, 65), the
@@ -125,14 +125,9 @@ TEST_F(MatchDrawing, FlashSquareIsWhiteAtItsTruncatedAlphaOverWhatIsUnder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Clear(under);
-        Player player(false);
-        player.Position = {96, 96};  // sprite corner (64, 64)
-        player.drawTexture = false;
-        player.teleporting = c.teleporting;
-        player.dying = c.dying;
-        player.teleportAlpha = c.alpha;
-        player.teleportRectW = player.teleportRectH = 64;
-        player.teleportRect = {0, 0, 64, 64};  // the full size, as the previous drawing left it
+        Player player(false, {96, 96});  // sprite corner (64, 64)
+        // The square at its full size, as the previous drawing left it.
+        client::Scene::SetFlash(player, {c.teleporting, c.dying, c.alpha, 64, {0, 0, 64, 64}, false});
         Draw(player);
 
         const Rgb flash = BlendedFill(White, c.opacity, SDL_Rect{400, 400, 4, 4});
@@ -176,7 +171,7 @@ TEST_F(MatchDrawing, TargetMarkerIsHalfRedBeneathTheTargetsSprite) {
         EXPECT_EQ(Pixel(x + 48, y - 1), MapGrey);
         EXPECT_EQ(Pixel(x + 48, y + 64), MapGrey);
 
-        Core().OtherPlayer().alive = false;  // a dead target has no marker
+        client::Scene::SetAlive(client::Scene::OtherPlayer(Core()), false);  // a dead target has no marker
         Render();
         EXPECT_EQ(Pixel(x + 48, y + 32), MapGrey);
     }

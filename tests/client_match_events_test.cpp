@@ -67,11 +67,11 @@ TEST(MatchStart, StartRecordEntersPlayAndMakesThePlayers) {
         ASSERT_NE(session.CurrentMatch(), nullptr);
         const client::Match& match = *session.CurrentMatch();
         EXPECT_EQ(match.StartMessage(), start);
-        EXPECT_TRUE(match.LocalPlayer().me);
-        EXPECT_FALSE(match.OtherPlayer().me);
-        EXPECT_EQ(match.LocalPlayer().Position, (Position{1184, 1248}));
-        EXPECT_EQ(match.LocalPlayer().StartPosition, (Position{1184, 1248}));
-        EXPECT_EQ(match.OtherPlayer().Position, (Position{32, 32}));
+        EXPECT_TRUE(match.LocalPlayer().me());
+        EXPECT_FALSE(match.OtherPlayer().me());
+        EXPECT_EQ(match.LocalPlayer().Position(), (Position{1184, 1248}));
+        EXPECT_EQ(match.LocalPlayer().StartPosition(), (Position{1184, 1248}));
+        EXPECT_EQ(match.OtherPlayer().Position(), (Position{32, 32}));
         EXPECT_EQ(match.View(), (client::Camera{0, 560, 1280, 720}));
     }
 }
@@ -106,11 +106,11 @@ TEST(OpponentMoves, StartTheCopysTeleportAndAlwaysDropTheTarget) {
         {"teleport to NaN", none, {protocol::MsgTeleport, MessagePlayerTeleport{NaN, NaN}}, std::nullopt},
         {"teleport to infinity", none, {protocol::MsgTeleport, MessagePlayerTeleport{Infinity, -Infinity}},
          std::nullopt},
-        {"step off the map", [](ClientMatch& m) { m.Opponent().Position = {1248, 672}; },
+        {"step off the map", [](ClientMatch& m) { client::Scene::StandAt(m.Opponent(), {1248, 672}); },
          {protocol::MsgMoveRight, {}}, std::nullopt},
-        {"step while the copy still teleports",
+        {"step while the copy still teleports waits its turn",
          [](ClientMatch& m) { m.Opponent().StartTeleport(1184, 608); }, {protocol::MsgMoveLeft, {}},
-         Position{1184, 608}},
+         Position{1120, 608}},
         {"step of a dead copy", [](ClientMatch& m) { m.Opponent().Die(); }, {protocol::MsgMoveLeft, {}},
          std::nullopt},
     };
@@ -120,16 +120,16 @@ TEST(OpponentMoves, StartTheCopysTeleportAndAlwaysDropTheTarget) {
         match.Attack();
         match.Press(SDLK_c);
         c.prepare(match);
-        const Position before = match.Opponent().Position;
+        const Position before = match.Opponent().Position();
         Deliver(match, c.event);
         EXPECT_EQ(match.Core().Attack().CurrentTarget(), nullptr);
         EXPECT_EQ(match.Core().Mode(), client::GameModeNormal);
         EXPECT_EQ(match.Core().Attack().CurrentWord(), "");
         EXPECT_TRUE(match.sent.empty());
-        EXPECT_EQ(match.Opponent().Position, before) << "a move is a teleport, never instant";
-        EXPECT_EQ(match.Opponent().teleporting, c.to.has_value());
-        match.Frames(100, 16);
-        EXPECT_EQ(match.Opponent().Position, c.to.value_or(before));
+        EXPECT_EQ(match.Opponent().Position(), before) << "a move is a teleport, never instant";
+        EXPECT_EQ(match.Opponent().teleporting(), c.to.has_value());
+        match.Frames(200, 16);
+        EXPECT_EQ(match.Opponent().Position(), c.to.value_or(before));
     }
 }
 
@@ -141,33 +141,33 @@ TEST(OpponentMoves, StepsAreIgnoredOutsideThePlayingState) {
         match.Press(SDLK_n);
         match.session.leaveToMenu();  // the match stays as it was left
         match.Receive(code);
-        EXPECT_FALSE(match.Opponent().teleporting);
+        EXPECT_FALSE(match.Opponent().teleporting());
         EXPECT_NE(match.Core().Attack().CurrentTarget(), nullptr) << "ignored completely";
     }
     // An absolute teleport acts in every state.
     ClientMatch match;
     match.session.leaveToMenu();
     match.Receive(protocol::MsgTeleport, MessagePlayerTeleport{64, 128});
-    EXPECT_TRUE(match.Opponent().teleporting);
+    EXPECT_TRUE(match.Opponent().teleporting());
 }
 
 TEST(OpponentRespawn, PlacesTheCopyAtOnce) {
     ClientMatch match;
     match.Receive(protocol::MsgKilled);
-    match.Frames(10, 16);
+    match.Frames(70, 16);  // the opponent comes back a second after its death
     match.Receive(protocol::MsgRespawn, MessagePlayerRespawn{96, 1248});
     client::Player& copy = match.Opponent();
-    EXPECT_EQ(copy.Position, (Position{96, 1248}));
-    EXPECT_TRUE(copy.alive);
-    EXPECT_EQ(copy.health, 100);
-    EXPECT_TRUE(copy.drawTexture);
-    EXPECT_FALSE(copy.teleporting);
-    EXPECT_EQ(match.Me().Kills, 1u);
+    EXPECT_EQ(copy.Position(), (Position{96, 1248}));
+    EXPECT_TRUE(copy.IsAlive());
+    EXPECT_EQ(copy.health(), 100);
+    EXPECT_TRUE(copy.drawTexture());
+    EXPECT_FALSE(copy.teleporting());
+    EXPECT_EQ(match.Me().Kills(), 1u);
     EXPECT_TRUE(match.sent.empty());
 
     // A respawn position is used as it arrives, even off the map.
     match.Receive(protocol::MsgRespawn, MessagePlayerRespawn{-500, 1e30F});
-    EXPECT_EQ(copy.Position, (Position{-500, 1e30F}));
+    EXPECT_EQ(copy.Position(), (Position{-500, 1e30F}));
     match.Frames(3, 16);
     match.Press(SDLK_n);
     EXPECT_EQ(match.Core().Attack().CurrentTarget(), nullptr);
@@ -175,41 +175,41 @@ TEST(OpponentRespawn, PlacesTheCopyAtOnce) {
 
 TEST(OpponentDeath, CountsTheKillAndKillsTheCopy) {
     ClientMatch match;
-    match.Me().Kills = 3;
+    client::Scene::SetKills(match.Me(), 3);
     match.Attack();
     match.Receive(protocol::MsgKilled);
-    EXPECT_EQ(match.Me().Kills, 4u);
+    EXPECT_EQ(match.Me().Kills(), 4u);
     EXPECT_EQ(match.Core().Attack().CurrentTarget(), nullptr);
     EXPECT_EQ(match.Core().Mode(), client::GameModeNormal);
     const client::Player& copy = match.Opponent();
-    EXPECT_FALSE(copy.alive);
-    EXPECT_TRUE(copy.dying);
-    EXPECT_EQ(copy.health, 0);
-    EXPECT_EQ(copy.teleportRectW, 1);
-    EXPECT_EQ(copy.teleportRectH, 1);
-    EXPECT_EQ(copy.teleportAlpha, 255);
-    EXPECT_EQ(copy.respawnTime, 1000);
+    EXPECT_FALSE(copy.IsAlive());
+    EXPECT_TRUE(copy.dying());
+    EXPECT_EQ(copy.health(), 0);
+    EXPECT_EQ(copy.teleportRectW(), 1);
+    EXPECT_EQ(copy.teleportRectH(), 1);
+    EXPECT_EQ(copy.teleportAlpha(), 255);
+    EXPECT_EQ(copy.respawnTime(), 1000);
     EXPECT_FALSE(match.Core().ShowEndScreen());
     EXPECT_TRUE(match.sent.empty());
 
     match.Frames(200, 16);
-    EXPECT_FALSE(copy.alive) << "the copy waits for the opponent's respawn";
+    EXPECT_FALSE(copy.IsAlive()) << "the copy waits for the opponent's respawn";
     EXPECT_TRUE(match.sent.empty());
 }
 
 TEST(OpponentDeath, TenthKillWinsAndSendsTheGameEndOnce) {
     ClientMatch match;
-    match.Me().Kills = 9;
+    client::Scene::SetKills(match.Me(), 9);
     match.Press(SDLK_F1);
     match.Receive(protocol::MsgKilled);
-    EXPECT_EQ(match.Me().Kills, 10u);
+    EXPECT_EQ(match.Me().Kills(), 10u);
     EXPECT_EQ(match.sent, std::vector{Sent(protocol::MsgGameEnd)});
     EXPECT_TRUE(match.Core().ShowEndScreen());
     EXPECT_TRUE(match.Core().LocalPlayerWon());
     EXPECT_FALSE(match.Core().ShowTheCode());
 
     match.Receive(protocol::MsgKilled);
-    EXPECT_EQ(match.Me().Kills, 10u);
+    EXPECT_EQ(match.Me().Kills(), 10u);
     EXPECT_EQ(match.sent.size(), 1u);
 }
 
@@ -217,7 +217,7 @@ TEST(OpponentDeath, TenthKillWithoutALinkStillWins) {
     client::Session session(std::make_shared<const client::TheCode>(""));
     const Record start = DefaultStart();
     session.handleUserEvent(protocol::MsgGameStart, &start);  // straight from the menu: no link
-    session.CurrentMatch()->LocalPlayer().Kills = 9;
+    client::Scene::SetKills(client::Scene::LocalPlayer(*session.CurrentMatch()), 9);
     session.handleUserEvent(protocol::MsgKilled, nullptr);
     const client::Match& match = *session.CurrentMatch();
     EXPECT_TRUE(match.ShowEndScreen());
@@ -237,7 +237,7 @@ TEST(MatchEnd, GameEndLosesAndOpponentLeftWins) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ClientMatch match;
-        match.Me().Kills = 7;  // more than the opponent has: the end screen does not care
+        client::Scene::SetKills(match.Me(), 7);  // more than the opponent has: the end screen does not care
         match.Press(SDLK_F1);
         ASSERT_TRUE(match.Core().ShowTheCode());
         testing_support::LogCapture log;
@@ -269,7 +269,7 @@ TEST(MatchEnd, EveryEventIsIgnoredWhileTheEndScreenShows) {
     };
     for (const NetworkMessage ending : {protocol::MsgGameEnd, protocol::MsgOpponentLeft}) {
         ClientMatch match;
-        match.Me().Kills = 4;
+        client::Scene::SetKills(match.Me(), 4);
         match.Attack();
         match.Receive(ending);
         const bool won = match.Core().LocalPlayerWon();
@@ -280,10 +280,10 @@ TEST(MatchEnd, EveryEventIsIgnoredWhileTheEndScreenShows) {
             EXPECT_EQ(match.Core().LocalPlayerWon(), won);
             EXPECT_EQ(match.session.State(), client::GameStatePlaying);
             EXPECT_EQ(match.Core().StartMessage(), DefaultStart());
-            EXPECT_EQ(match.Me().Kills, 4u);
-            EXPECT_EQ(match.Me().health, 100);
-            EXPECT_FALSE(match.Opponent().teleporting);
-            EXPECT_EQ(match.Opponent().Position, OpponentStart);
+            EXPECT_EQ(match.Me().Kills(), 4u);
+            EXPECT_EQ(match.Me().health(), 100);
+            EXPECT_FALSE(match.Opponent().teleporting());
+            EXPECT_EQ(match.Opponent().Position(), OpponentStart);
             EXPECT_EQ(match.Core().Attack().CurrentTarget(), &match.Opponent());
             EXPECT_TRUE(match.sent.empty());
         }
@@ -309,12 +309,12 @@ TEST(LocalDamage, HurtsAndKillsTheLocalPlayer) {
         ClientMatch match;
         match.Attack();
         match.Receive(protocol::MsgDamage, MessagePlayerDamage{c.amount});
-        EXPECT_EQ(match.Me().health, c.health);
-        EXPECT_EQ(match.Me().alive, !c.dies);
+        EXPECT_EQ(match.Me().health(), c.health);
+        EXPECT_EQ(match.Me().IsAlive(), !c.dies);
         EXPECT_EQ(match.sent, c.dies ? std::vector{Sent(protocol::MsgKilled)} : std::vector<SentCommand>{});
         EXPECT_EQ(match.Core().Attack().CurrentTarget() == nullptr, c.dies) << "only a death drops the target";
         match.Frames(70, 16);
-        EXPECT_TRUE(match.Me().alive);
+        EXPECT_TRUE(match.Me().IsAlive());
     }
 }
 
@@ -334,19 +334,38 @@ TEST(LocalDamage, ADeadPlayerIsNotKilledAgain) {
         ClientMatch match;
         match.Receive(protocol::MsgDamage, MessagePlayerDamage{100});
         match.Frame(16);
-        const float respawnIn = match.Me().respawnTime;
+        const float respawnIn = match.Me().respawnTime();
         for (int i = 0; i < c.records; ++i) match.Receive(protocol::MsgDamage, MessagePlayerDamage{10});
         EXPECT_EQ(match.TakeSent(), std::vector{Sent(protocol::MsgKilled)});
-        EXPECT_FALSE(match.Me().alive);
-        EXPECT_EQ(match.Me().health, 0);
-        EXPECT_EQ(match.Me().respawnTime, respawnIn) << "the respawn is not put off";
+        EXPECT_FALSE(match.Me().IsAlive());
+        EXPECT_EQ(match.Me().health(), 0);
+        EXPECT_EQ(match.Me().respawnTime(), respawnIn) << "the respawn is not put off";
 
         match.Frames(70, 16);
-        ASSERT_TRUE(match.Me().alive);
+        ASSERT_TRUE(match.Me().IsAlive());
         match.TakeSent();
         match.Receive(protocol::MsgDamage, MessagePlayerDamage{100});
         EXPECT_EQ(match.TakeSent(), std::vector{Sent(protocol::MsgKilled)}) << "back alive, it can die again";
     }
+}
+
+// The local player's respawn leaves on the match's link, once a death, its
+// log line printing each coordinate in its shortest form.
+TEST(LocalDamage, TheRespawnIsReportedOnTheMatchsLink) {
+    MessageGameStart start = DefaultStart();
+    start.MyPosX = 32.5F;
+    start.MyPosY = 1248;
+    ClientMatch match(start);
+    testing_support::LogCapture log;
+    match.Receive(protocol::MsgDamage, MessagePlayerDamage{100});
+    match.Frames(62, 16);
+    EXPECT_EQ(match.TakeSent(), std::vector{Sent(protocol::MsgKilled)});
+    match.Frame(16);  // 1000 ms of 16 ms frames end in the 63rd
+    EXPECT_TRUE(match.Me().IsAlive());
+    EXPECT_EQ(match.TakeSent(), std::vector{Sent(protocol::MsgRespawn, MessagePlayerRespawn{32.5F, 1248})});
+    EXPECT_EQ(log.Count("send respawn: {32.5 1248}"), 1u);
+    match.Frames(100, 16);
+    EXPECT_TRUE(match.TakeSent().empty()) << "one death, one report";
 }
 
 TEST(IgnoredEvents, UnknownCodesAndMismatchedRecords) {
@@ -366,9 +385,9 @@ TEST(IgnoredEvents, UnknownCodesAndMismatchedRecords) {
         match.Attack();
         Deliver(match, event);
         EXPECT_EQ(match.Core().Attack().CurrentTarget(), &match.Opponent());
-        EXPECT_EQ(match.Me().health, 100);
-        EXPECT_FALSE(match.Opponent().teleporting);
-        EXPECT_EQ(match.Opponent().Position, OpponentStart);
+        EXPECT_EQ(match.Me().health(), 100);
+        EXPECT_FALSE(match.Opponent().teleporting());
+        EXPECT_EQ(match.Opponent().Position(), OpponentStart);
         EXPECT_FALSE(match.Core().ShowEndScreen());
         EXPECT_TRUE(match.sent.empty());
     }
@@ -399,11 +418,11 @@ TEST(IgnoredEvents, BeforeTheMatchStarts) {
     EXPECT_EQ(match.Core().Mode(), client::GameModeNormal);
     EXPECT_EQ(match.session.State(), client::GameStatePlaying);
     match.Frame(16);
-    EXPECT_EQ(match.Me().Kills, 0u);
-    EXPECT_EQ(match.Me().health, 100);
-    EXPECT_TRUE(match.Opponent().alive);
-    EXPECT_FALSE(match.Opponent().teleporting);
-    EXPECT_EQ(match.Opponent().Position, OpponentStart);
+    EXPECT_EQ(match.Me().Kills(), 0u);
+    EXPECT_EQ(match.Me().health(), 100);
+    EXPECT_TRUE(match.Opponent().IsAlive());
+    EXPECT_FALSE(match.Opponent().teleporting());
+    EXPECT_EQ(match.Opponent().Position(), OpponentStart);
 }
 
 TEST(SecondMatch, StartsAfresh) {
@@ -411,7 +430,7 @@ TEST(SecondMatch, StartsAfresh) {
   for (const SDL_Keycode pending : {SDLK_4, SDLK_g}) {
     SCOPED_TRACE(pending == SDLK_g ? "g pending" : "count pending");
     ClientMatch match;
-    match.Me().Kills = 3;
+    client::Scene::SetKills(match.Me(), 3);
     match.Press(SDLK_l);
     match.Press(pending);
     match.Attack();
@@ -436,12 +455,12 @@ TEST(SecondMatch, StartsAfresh) {
 
     match.Frame(0);
     match.Frame(0);
-    EXPECT_EQ(match.Me().Kills, 0u);
-    EXPECT_EQ(match.Me().Position, (Position{1184, 1248}));
-    EXPECT_EQ(match.Me().StartPosition, (Position{1184, 1248}));
-    EXPECT_FALSE(match.Me().teleporting);
-    EXPECT_FALSE(match.Me().Direction.Right);
-    EXPECT_EQ(match.Opponent().Position, (Position{96, 32}));
+    EXPECT_EQ(match.Me().Kills(), 0u);
+    EXPECT_EQ(match.Me().Position(), (Position{1184, 1248}));
+    EXPECT_EQ(match.Me().StartPosition(), (Position{1184, 1248}));
+    EXPECT_FALSE(match.Me().teleporting());
+    EXPECT_FALSE(match.Me().Direction().Right);
+    EXPECT_EQ(match.Opponent().Position(), (Position{96, 32}));
     EXPECT_EQ(game.View().Y, 560);
 
     match.TakeSent();

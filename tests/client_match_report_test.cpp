@@ -60,7 +60,7 @@ TEST(MatchReport, KnownKeysAndWordsGiveKnownFigures) {
     match.Press(SDLK_ESCAPE);
     match.Receive(protocol::MsgDamage, MessagePlayerDamage{100});  // one death
     match.Frames(100, 16);
-    match.Me().Kills = 9;
+    client::Scene::SetKills(match.Me(), 9);
     testing_support::LogCapture log;
     match.Receive(protocol::MsgKilled);
 

@@ -89,10 +89,10 @@ TEST(NormalModeMotions, CountsAndPendingG) {
         EXPECT_EQ(match.Core().Keys().PendingG(), c.gPending);
         if (!c.sent.empty()) {
             const auto& to = std::get<MessagePlayerTeleport>(*c.sent.front().Record);
-            EXPECT_EQ(match.Me().TeleportPosition, (Position{to.X, to.Y}));
-            EXPECT_TRUE(match.Me().teleporting);
+            EXPECT_EQ(match.Me().TeleportPosition(), (Position{to.X, to.Y}));
+            EXPECT_TRUE(match.Me().teleporting());
         } else {
-            EXPECT_FALSE(match.Me().teleporting);
+            EXPECT_FALSE(match.Me().teleporting());
         }
     }
 }
@@ -126,7 +126,7 @@ TEST(NormalModeMotions, SentEvenWhenTheTeleportCannotStart) {
         match.Press(SDLK_0);
         EXPECT_EQ(match.sent, std::vector{TeleportTo(0, 0)});
         EXPECT_EQ(match.Core().Attack().CurrentTarget(), nullptr);
-        EXPECT_EQ(match.Me().Position, (Position{X, Y}));
+        EXPECT_EQ(match.Me().Position(), (Position{X, Y}));
     }
     {
         SCOPED_TRACE("during a running teleport");
@@ -143,7 +143,7 @@ TEST(NormalModeMotions, SentEvenWhenTheTeleportCannotStart) {
         ClientMatch match(DefaultStart(), code);
         match.Press(SDLK_w);
         EXPECT_EQ(match.sent, std::vector{TeleportTo(0, 0)});
-        EXPECT_FALSE(match.Me().teleporting);
+        EXPECT_FALSE(match.Me().teleporting());
     }
     {
         SCOPED_TRACE("w on the last word teleports in place");
@@ -151,7 +151,7 @@ TEST(NormalModeMotions, SentEvenWhenTheTeleportCannotStart) {
         match.Press(SDLK_n);
         match.Press(SDLK_w);
         EXPECT_EQ(match.sent, std::vector{TeleportTo(592, Y)});
-        EXPECT_TRUE(match.Me().teleporting);
+        EXPECT_TRUE(match.Me().teleporting());
         EXPECT_EQ(match.Core().Attack().CurrentTarget(), nullptr);
     }
 }
@@ -199,11 +199,11 @@ TEST(NormalModeSteps, EachKeyStepsOneCell) {
         match.Press(SDLK_n);
         match.Press(c.key.sym, c.key.mod);
         EXPECT_EQ(match.sent, std::vector{Sent(c.command)});
-        EXPECT_EQ(match.Me().TeleportPosition, c.to);
-        EXPECT_TRUE(match.Me().Direction.*c.latch);
+        EXPECT_EQ(match.Me().TeleportPosition(), c.to);
+        EXPECT_TRUE(match.Me().Direction().*c.latch);
         EXPECT_EQ(match.Core().Attack().CurrentTarget(), nullptr) << "a step drops the target";
         match.FinishTeleport();
-        EXPECT_EQ(match.Me().Position, c.to);
+        EXPECT_EQ(match.Me().Position(), c.to);
     }
 }
 
@@ -214,12 +214,12 @@ TEST(NormalModeSteps, HeldKeyStepsOnceUntilReleased) {
     match.FinishTeleport();
     match.Press(SDLK_l);  // still held: auto-repeat
     EXPECT_EQ(match.TakeSent(), std::vector{Sent(protocol::MsgMoveRight)});
-    EXPECT_EQ(match.Me().Position, (Position{160, Y}));
+    EXPECT_EQ(match.Me().Position(), (Position{160, Y}));
 
     match.Release(SDLK_RIGHT);  // either key of the direction releases it
     match.Press(SDLK_l);
     EXPECT_EQ(match.TakeSent(), std::vector{Sent(protocol::MsgMoveRight)});
-    EXPECT_EQ(match.Me().TeleportPosition, (Position{224, Y}));
+    EXPECT_EQ(match.Me().TeleportPosition(), (Position{224, Y}));
 }
 
 TEST(NormalModeSteps, PressDuringATeleportIsIgnoredWithoutLatching) {
@@ -228,11 +228,11 @@ TEST(NormalModeSteps, PressDuringATeleportIsIgnoredWithoutLatching) {
     match.Release(SDLK_j);
     match.Frames(10, 16);
     match.Press(SDLK_j);
-    EXPECT_FALSE(match.Me().Direction.Down);
+    EXPECT_FALSE(match.Me().Direction().Down);
     match.FinishTeleport();
     match.Press(SDLK_j);  // the first repeat after the teleport steps
     EXPECT_EQ(match.sent, (std::vector{Sent(protocol::MsgMoveDown), Sent(protocol::MsgMoveDown)}));
-    EXPECT_EQ(match.Me().TeleportPosition, (Position{X, 480}));
+    EXPECT_EQ(match.Me().TeleportPosition(), (Position{X, 480}));
 }
 
 TEST(NormalModeSteps, RefusedStepLatchesSendsNothingAndKeepsTheTarget) {
@@ -243,8 +243,8 @@ TEST(NormalModeSteps, RefusedStepLatchesSendsNothingAndKeepsTheTarget) {
         match.Press(SDLK_h);
         match.Press(SDLK_h);
         EXPECT_TRUE(match.sent.empty());
-        EXPECT_TRUE(match.Me().Direction.Left);
-        EXPECT_FALSE(match.Me().teleporting);
+        EXPECT_TRUE(match.Me().Direction().Left);
+        EXPECT_FALSE(match.Me().teleporting());
         EXPECT_NE(match.Core().Attack().CurrentTarget(), nullptr);
     }
     {
@@ -253,14 +253,14 @@ TEST(NormalModeSteps, RefusedStepLatchesSendsNothingAndKeepsTheTarget) {
         match.Press(SDLK_F12);
         match.TakeSent();
         match.Press(SDLK_j);
-        EXPECT_TRUE(match.Me().Direction.Down);
+        EXPECT_TRUE(match.Me().Direction().Down);
         match.Frames(70, 16);  // respawned
-        ASSERT_TRUE(match.Me().alive);
+        ASSERT_TRUE(match.Me().IsAlive());
         match.TakeSent();
         match.Press(SDLK_j);
         EXPECT_TRUE(match.sent.empty()) << "the held key does not step once alive";
         match.Release(SDLK_DOWN);
-        EXPECT_FALSE(match.Me().Direction.Down);
+        EXPECT_FALSE(match.Me().Direction().Down);
         match.Press(SDLK_j);
         EXPECT_EQ(match.sent, std::vector{Sent(protocol::MsgMoveDown)});
     }
@@ -271,14 +271,14 @@ TEST(NormalModeSteps, ReleasesCountInInsertModeButNotOutsideTheMatch) {
     match.Press(SDLK_k);
     match.Press(SDLK_i);
     match.Release(SDLK_k);
-    EXPECT_FALSE(match.Me().Direction.Up);
+    EXPECT_FALSE(match.Me().Direction().Up);
 
     match.Press(SDLK_ESCAPE);
     match.FinishTeleport();
     match.Press(SDLK_UP);
     match.session.leaveToMenu();
     match.Release(SDLK_UP);
-    EXPECT_TRUE(match.Me().Direction.Up);
+    EXPECT_TRUE(match.Me().Direction().Up);
 }
 
 TEST(NormalModeTargeting, OnlyALivingOpponentStrictlyInsideTheView) {
@@ -308,8 +308,8 @@ TEST(NormalModeTargeting, OnlyALivingOpponentStrictlyInsideTheView) {
         match.Press(SDLK_i);
         match.Press(SDLK_c);
         match.Press(SDLK_ESCAPE);
-        match.Opponent().Position = c.at;
-        match.Opponent().alive = c.alive;
+        client::Scene::StandAt(match.Opponent(), c.at);
+        client::Scene::SetAlive(match.Opponent(), c.alive);
         testing_support::LogCapture log;
         match.Press(SDLK_n);
         EXPECT_THAT(log.Messages(),
@@ -360,14 +360,14 @@ TEST(NormalModeKeys, F12TwiceDiesTwiceAndRestartsTheRespawnDelay) {
     ClientMatch match;
     match.Press(SDLK_n);
     match.Press(SDLK_F12);
-    EXPECT_FALSE(match.Me().alive);
+    EXPECT_FALSE(match.Me().IsAlive());
     EXPECT_EQ(match.Core().Attack().CurrentTarget(), nullptr) << "the local death drops the target";
     match.Frame(600);
     match.Press(SDLK_F12);
     match.Frame(600);
-    EXPECT_FALSE(match.Me().alive) << "the second death restarted the delay";
+    EXPECT_FALSE(match.Me().IsAlive()) << "the second death restarted the delay";
     match.Frame(400);
-    EXPECT_TRUE(match.Me().alive);
+    EXPECT_TRUE(match.Me().IsAlive());
     EXPECT_EQ(match.sent, (std::vector{Sent(protocol::MsgKilled), Sent(protocol::MsgKilled),
                                        Sent(protocol::MsgRespawn, MessagePlayerRespawn{X, Y})}));
 }
@@ -527,8 +527,8 @@ TEST(NormalModeFinds, TheOpponentsClientReplaysTheTeleport) {
     ASSERT_EQ(mover.sent, std::vector{TeleportTo(480, Y)});
     ClientMatch watcher(DefaultStart(), FindCode);
     watcher.Receive(protocol::MsgTeleport, *mover.sent.front().Record);
-    EXPECT_TRUE(watcher.Opponent().teleporting);
-    EXPECT_EQ(watcher.Opponent().TeleportPosition, (Position{480, Y}));
+    EXPECT_TRUE(watcher.Opponent().teleporting());
+    EXPECT_EQ(watcher.Opponent().TeleportPosition(), (Position{480, Y}));
 }
 
 // What a key shows in a trip: an arrow as the step letter it stands for,

@@ -139,12 +139,12 @@ TEST_P(ParOracle, NoKeysPressedBeatPar) {
         std::string typed;
         for (int keys = 1; keys <= 6; ++keys) {
             // Now and then a character of the player's row, the kind a find looks for.
-            const std::string_view row = code.RowText(match.Me().Position.Y);
+            const std::string_view row = code.RowText(match.Me().Position().Y);
             char c = row.empty() || std::bernoulli_distribution(0.6)(random) ? pick(motionKeys) : pick(row);
             if (c == 'i' || c == 'I' || c == 'n' || c == 'N' || c < ' ' || c > '~') c = 'l';  // no insert mode, no target
             typed += c;
             Type(match, client::Typed(c));
-            const Position at = match.Me().Position;
+            const Position at = match.Me().Position();
             const auto path = par.To(at);
             ASSERT_TRUE(path.has_value()) << "from (" << from.X << ", " << from.Y << ") " << typed << " reached (" << at.X
                                           << ", " << at.Y << "), which par never found";
@@ -172,7 +172,7 @@ TEST_P(ParOracle, EveryParSequenceLandsOnItsSpot) {
             ASSERT_EQ(path->Count(), static_cast<std::size_t>(to.Keys));
             ClientMatch match(StartAt(from), text);
             for (const Keystroke& key : path->Keys) Type(match, key);
-            EXPECT_EQ(match.Me().Position, to.At) << "from (" << from.X << ", " << from.Y << ") " << path->Text();
+            EXPECT_EQ(match.Me().Position(), to.At) << "from (" << from.X << ", " << from.Y << ") " << path->Text();
         }
     }
 }

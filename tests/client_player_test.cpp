@@ -12,6 +12,7 @@
 
 #include "client/core/player.hpp"
 #include "support/recording_link.hpp"
+#include "support/scene.hpp"
 #include "support/log_capture.hpp"
 
 namespace {
@@ -39,15 +40,15 @@ struct Recorder : testing_support::RecordingLink {
 };
 
 Player LocalAt(const Position& at) {
-    Player player(true);
-    player.Position = player.StartPosition = at;
-    return player;
+    return Player(true, at);
 }
 
-// One frame of a player: its update, then the flash placed as drawing places it.
-void Frame(Player& player, const float deltaTime) {
-    player.Update(deltaTime);
+// One frame of a player: its update, then the flash placed as drawing places
+// it. Says whether the local player came back in it.
+bool Frame(Player& player, const float deltaTime) {
+    const bool respawned = player.Update(deltaTime);
     player.PlaceFlash(View);
+    return respawned;
 }
 
 // What a frame shows of a teleporting player.
@@ -64,8 +65,8 @@ std::vector<Shown> Trace(Player& player, const int frames) {
     std::vector<Shown> trace;
     for (int i = 0; i < frames; ++i) {
         Frame(player, 1);
-        trace.push_back({player.Position, player.drawTexture, player.teleporting, player.teleportAlpha,
-                         player.teleportRect.W});
+        trace.push_back({player.Position(), player.drawTexture(), player.teleporting(), player.teleportAlpha(),
+                         player.teleportRect().W});
     }
     return trace;
 }
@@ -81,8 +82,8 @@ struct Snapshot {
 };
 
 Snapshot Snap(const Player& p) {
-    return {p.Position, p.TeleportPosition, p.teleporting, p.drawTexture, p.alive, p.teleportCooldown,
-            p.teleportAlpha, p.teleportRectW, p.teleportRectH, p.teleportRect, p.health};
+    return {p.Position(), p.TeleportPosition(), p.teleporting(), p.drawTexture(), p.IsAlive(), p.teleportCooldown(),
+            p.teleportAlpha(), p.teleportRectW(), p.teleportRectH(), p.teleportRect(), p.health()};
 }
 
 TEST(PlayerTeleport, StartsOnlyInsideTheMap) {
@@ -113,15 +114,15 @@ TEST(PlayerTeleport, StartsOnlyInsideTheMap) {
             EXPECT_EQ(Snap(player), before);
             continue;
         }
-        EXPECT_TRUE(player.teleporting);
-        EXPECT_EQ(player.teleportCooldown, 500);
-        EXPECT_EQ(player.TeleportPosition, (Position{c.x, c.y}));
-        EXPECT_EQ(player.teleportRectW, 1);
-        EXPECT_EQ(player.teleportRectH, 1);
-        EXPECT_EQ(player.teleportAlpha, 255);
-        EXPECT_EQ(player.Position, Start);
-        EXPECT_TRUE(player.drawTexture);
-        EXPECT_EQ(player.teleportRect, client::Rect{});
+        EXPECT_TRUE(player.teleporting());
+        EXPECT_EQ(player.teleportCooldown(), 500);
+        EXPECT_EQ(player.TeleportPosition(), (Position{c.x, c.y}));
+        EXPECT_EQ(player.teleportRectW(), 1);
+        EXPECT_EQ(player.teleportRectH(), 1);
+        EXPECT_EQ(player.teleportAlpha(), 255);
+        EXPECT_EQ(player.Position(), Start);
+        EXPECT_TRUE(player.drawTexture());
+        EXPECT_EQ(player.teleportRect(), client::Rect{});
     }
 }
 
@@ -131,7 +132,7 @@ TEST(PlayerTeleport, RefusedWhileBusyWithoutChangingAnything) {
         void (*prepare)(Player&);
     } cases[] = {
         {"teleporting", [](Player& p) { p.StartTeleport(Right.X, Right.Y); }},
-        {"cooling down, teleport over", [](Player& p) { p.teleportCooldown = 0.25F; }},
+        {"cooling down, teleport over", [](Player& p) { client::Scene::SetCooldown(p, 0.25F); }},
         {"dead", [](Player& p) { p.Die(); }},
     };
     for (const auto& c : cases) {
@@ -148,14 +149,14 @@ TEST(PlayerTeleport, CooldownCountsDownFrom500) {
     Player player = LocalAt(Start);
     ASSERT_TRUE(player.StartTeleport(Right.X, Right.Y));
     player.Update(300);
-    EXPECT_EQ(player.teleportCooldown, 200);
+    EXPECT_EQ(player.teleportCooldown(), 200);
     player.Update(300);
-    EXPECT_EQ(player.teleportCooldown, -100);
+    EXPECT_EQ(player.teleportCooldown(), -100);
     player.Update(300);
-    EXPECT_EQ(player.teleportCooldown, -100) << "the cooldown stops once it is over";
+    EXPECT_EQ(player.teleportCooldown(), -100) << "the cooldown stops once it is over";
 
     Player cooled = LocalAt(Start);
-    cooled.teleportCooldown = -100;
+    client::Scene::SetCooldown(cooled, -100);
     EXPECT_TRUE(cooled.StartTeleport(Right.X, Right.Y));
 }
 
@@ -234,19 +235,19 @@ TEST(PlayerTeleport, JumpNeverComesBefore636MsWhateverTheFrameLength) {
         Player player = LocalAt(Start);
         ASSERT_TRUE(player.StartTeleport(Right.X, Right.Y));
         float elapsed = 0;
-        while (player.Position == Start) {
+        while (player.Position() == Start) {
             ASSERT_LT(elapsed, 10000) << "never jumped";
             elapsed += frameLength;
             Frame(player, frameLength);
         }
         EXPECT_GE(elapsed - frameLength, 636) << "the first flash was cut short";
-        while (player.teleporting) {
+        while (player.teleporting()) {
             ASSERT_LT(elapsed, 10000) << "never ended";
             elapsed += frameLength;
             Frame(player, frameLength);
         }
-        EXPECT_EQ(player.Position, Right);
-        EXPECT_TRUE(player.drawTexture);
+        EXPECT_EQ(player.Position(), Right);
+        EXPECT_TRUE(player.drawTexture());
     }
 }
 
@@ -269,21 +270,20 @@ TEST(PlayerDamage, LocalPlayerDiesAtZero) {
         SCOPED_TRACE(c.name);
         Recorder recorder;
         Player player = LocalAt(Start);
-        player.health = c.health;
+        client::Scene::SetHealth(player, c.health);
         int deaths = 0;
         player.OnPlayerDie = [&] { ++deaths; };
         player.TakeDamage(c.amount, recorder.link);
-        EXPECT_EQ(player.health, c.healthAfter);
-        EXPECT_EQ(player.alive, !c.dies);
+        EXPECT_EQ(player.health(), c.healthAfter);
+        EXPECT_EQ(player.IsAlive(), !c.dies);
         EXPECT_EQ(deaths, c.dies ? 1 : 0);
         EXPECT_EQ(recorder.sent, c.dies ? std::vector{Sent(protocol::MsgKilled)} : std::vector<SentCommand>{});
         if (!c.dies) continue;
-        EXPECT_TRUE(player.dying);
-        EXPECT_EQ(player.teleportRectW, 1);
-        EXPECT_EQ(player.teleportRectH, 1);
-        EXPECT_EQ(player.teleportAlpha, 255);
-        EXPECT_EQ(player.respawnTime, 1000);
-        EXPECT_EQ(player.client, recorder.link);
+        EXPECT_TRUE(player.dying());
+        EXPECT_EQ(player.teleportRectW(), 1);
+        EXPECT_EQ(player.teleportRectH(), 1);
+        EXPECT_EQ(player.teleportAlpha(), 255);
+        EXPECT_EQ(player.respawnTime(), 1000);
     }
 }
 
@@ -300,14 +300,14 @@ TEST(PlayerDamage, OpponentsCopyReportsTheDamageAndNeverDiesHere) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Recorder recorder;
-        Player copy(false);
-        copy.health = c.health;
+        Player copy(false, Start);
+        client::Scene::SetHealth(copy, c.health);
         bool died = false;
         copy.OnPlayerDie = [&] { died = true; };
         copy.TakeDamage(c.amount, recorder.link);
-        EXPECT_EQ(copy.health, c.healthAfter);
-        EXPECT_TRUE(copy.alive);
-        EXPECT_FALSE(copy.dying);
+        EXPECT_EQ(copy.health(), c.healthAfter);
+        EXPECT_TRUE(copy.IsAlive());
+        EXPECT_FALSE(copy.dying());
         EXPECT_FALSE(died);
         EXPECT_EQ(recorder.sent, std::vector{Sent(protocol::MsgDamage, MessagePlayerDamage{c.amount})});
     }
@@ -316,51 +316,42 @@ TEST(PlayerDamage, OpponentsCopyReportsTheDamageAndNeverDiesHere) {
 TEST(PlayerDamage, WithoutALinkTheSendIsDropped) {
     Player player = LocalAt(Start);
     player.TakeDamage(100, nullptr);
-    EXPECT_FALSE(player.alive);
+    EXPECT_FALSE(player.IsAlive());
     player.Update(1000);
-    EXPECT_TRUE(player.alive);
+    EXPECT_TRUE(player.IsAlive());
 }
 
+// Reporting the respawn is the match's (client_match_events_test).
 TEST(PlayerRespawn, LocalPlayerComesBackAtItsStartAfter1000Ms) {
-    testing_support::LogCapture log;
     Recorder atDeath;
     Player player = LocalAt(Start);
     ASSERT_TRUE(player.StartTeleport(Right.X, Right.Y));
     Trace(player, 1300);
-    ASSERT_EQ(player.Position, Right);
+    ASSERT_EQ(player.Position(), Right);
     player.TakeDamage(100, atDeath.link);
     atDeath.sent.clear();
 
     int frames = 0;
-    while (!player.alive && frames < 100) {
-        Frame(player, 16);
+    int respawns = 0;
+    while (!player.IsAlive() && frames < 100) {
+        respawns += Frame(player, 16) ? 1 : 0;
         ++frames;
-        if (!player.alive) {
-            ASSERT_FALSE(player.drawTexture) << "a death flash hides the sprite, frame " << frames;
+        if (!player.IsAlive()) {
+            ASSERT_FALSE(player.drawTexture()) << "a death flash hides the sprite, frame " << frames;
         }
     }
     EXPECT_EQ(frames, 63) << "1000 ms of 16 ms frames end in the 63rd";
-    EXPECT_EQ(player.Position, Start);
-    EXPECT_EQ(player.health, 100);
-    EXPECT_TRUE(player.drawTexture);
-    EXPECT_EQ(atDeath.sent, std::vector{Sent(protocol::MsgRespawn, MessagePlayerRespawn{96, 352})});
-    EXPECT_THAT(log.Messages(), testing::ElementsAre("send respawn: {96 352}"));
+    EXPECT_EQ(player.Position(), Start);
+    EXPECT_EQ(player.health(), 100);
+    EXPECT_TRUE(player.drawTexture());
+    EXPECT_TRUE(atDeath.sent.empty()) << "the player sends no respawn itself";
 
-    Frame(player, 1000);
-    EXPECT_EQ(atDeath.sent.size(), 1u) << "one respawn, one report";
-}
-
-TEST(PlayerRespawn, RespawnLogPrintsShortestDecimals) {
-    testing_support::LogCapture log;
-    Player player = LocalAt({32.5F, 1248});
-    player.TakeDamage(100, nullptr);
-    player.Update(1000);
-    EXPECT_THAT(log.Messages(), testing::ElementsAre("send respawn: {32.5 1248}"));
+    respawns += Frame(player, 1000) ? 1 : 0;
+    EXPECT_EQ(respawns, 1) << "one death, one respawn";
 }
 
 TEST(PlayerRespawn, OpponentsCopyStaysDeadWithItsFlashSpent) {
-    Player copy(false);
-    copy.Position = Start;
+    Player copy(false, Start);
     copy.Die();
     const std::vector<Shown> trace = Trace(copy, 5000);
     // A square never drawn before grows at once, the sprite still shown.
@@ -368,10 +359,10 @@ TEST(PlayerRespawn, OpponentsCopyStaysDeadWithItsFlashSpent) {
     EXPECT_EQ(trace[125].Width, 64);
     EXPECT_FALSE(trace[126].Drawn);
     EXPECT_EQ(trace[635].Alpha, 0);
-    EXPECT_FALSE(copy.alive);
-    EXPECT_FALSE(copy.drawTexture);
-    EXPECT_EQ(copy.teleportAlpha, 0) << "a spent death flash stays spent";
-    EXPECT_EQ(copy.Position, Start);
+    EXPECT_FALSE(copy.IsAlive());
+    EXPECT_FALSE(copy.drawTexture());
+    EXPECT_EQ(copy.teleportAlpha(), 0) << "a spent death flash stays spent";
+    EXPECT_EQ(copy.Position(), Start);
 }
 
 TEST(PlayerRespawn, DeathDuringATeleportStillJumpsAndJumpsAgainAfterTheRespawn) {
@@ -380,9 +371,9 @@ TEST(PlayerRespawn, DeathDuringATeleportStillJumpsAndJumpsAgainAfterTheRespawn) 
     ASSERT_TRUE(player.StartTeleport(Right.X, Right.Y));
     Trace(player, 200);
     player.TakeDamage(100, recorder.link);
-    EXPECT_TRUE(player.teleporting) << "a death does not end the teleport";
-    EXPECT_EQ(player.teleportRectW, 1);
-    EXPECT_EQ(player.teleportAlpha, 255);
+    EXPECT_TRUE(player.teleporting()) << "a death does not end the teleport";
+    EXPECT_EQ(player.teleportRectW(), 1);
+    EXPECT_EQ(player.teleportAlpha(), 255);
 
     // The death flash: one fading step, 126 ms of growth, then fading.
     const std::vector<Shown> trace = Trace(player, 1300);
@@ -392,16 +383,15 @@ TEST(PlayerRespawn, DeathDuringATeleportStillJumpsAndJumpsAgainAfterTheRespawn) 
     EXPECT_EQ(trace[999].At, Start) << "respawned at the start after 1000 ms";
     EXPECT_FALSE(trace[1000].Drawn) << "hidden again: the square fades before the next jump";
     EXPECT_EQ(trace[1273].At, Right) << "the spent flash moves it to the target again";
-    EXPECT_TRUE(player.alive);
-    EXPECT_EQ(recorder.sent, (std::vector{Sent(protocol::MsgKilled), Sent(protocol::MsgRespawn,
-                                                                            MessagePlayerRespawn{96, 352})}));
+    EXPECT_TRUE(player.IsAlive());
+    EXPECT_EQ(recorder.sent, std::vector{Sent(protocol::MsgKilled)});
 }
 
 TEST(PlayerRespawn, DeathAfterTheJumpIsDrawnFromTheDeathFlashsFading) {
     Player player = LocalAt(Start);
     ASSERT_TRUE(player.StartTeleport(Right.X, Right.Y));
     Trace(player, 700);  // jumped at 637, the second square is growing
-    ASSERT_EQ(player.Position, Right);
+    ASSERT_EQ(player.Position(), Right);
     player.TakeDamage(100, nullptr);
     const std::vector<Shown> trace = Trace(player, 990);
     EXPECT_FALSE(trace[0].Drawn);
@@ -409,7 +399,7 @@ TEST(PlayerRespawn, DeathAfterTheJumpIsDrawnFromTheDeathFlashsFading) {
     EXPECT_FALSE(trace[125].Drawn);
     EXPECT_TRUE(trace[126].Drawn);
     for (std::size_t i = 126; i < trace.size(); ++i) ASSERT_TRUE(trace[i].Drawn) << "hidden at " << i + 1;
-    EXPECT_FALSE(player.alive);
+    EXPECT_FALSE(player.IsAlive());
 }
 
 TEST(PlayerDrawing, HealthBarWidth) {
@@ -420,8 +410,8 @@ TEST(PlayerDrawing, HealthBarWidth) {
         {100, 62}, {99, 61}, {51, 31}, {50, 31}, {2, 1}, {1, 0}, {0, 0}, {-50, -31}, {Int64Min, -(1 << 30)},
     };
     for (const auto& c : cases) {
-        Player player(false);
-        player.health = c.health;
+        Player player(false, Start);
+        client::Scene::SetHealth(player, c.health);
         EXPECT_EQ(player.HealthBarWidth(), c.width) << "health " << c.health;
     }
 }
@@ -446,22 +436,20 @@ TEST(PlayerDrawing, ScreenPosition) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Player player(c.me);
-        player.Position = c.at;
+        Player player(c.me, c.at);
         EXPECT_EQ(player.ScreenPosition(c.camera), c.expected);
     }
 }
 
 TEST(PlayerDrawing, FlashSquareCentredByItsPreviousSize) {
-    Player player(false);
-    player.Position = Start;
+    Player player(false, Start);
     ASSERT_TRUE(player.StartTeleport(Right.X, Right.Y));
-    player.teleportRectW = player.teleportRectH = 20.7F;
+    client::Scene::SetFlashSize(player, 20.7F);
     player.updateTeleportRect(View);
     // Screen position (64, 296); the previous square was 0 wide.
-    EXPECT_EQ(player.teleportRect, (client::Rect{96, 328, 20, 20}));
+    EXPECT_EQ(player.teleportRect(), (client::Rect{96, 328, 20, 20}));
     player.updateTeleportRect(View);
-    EXPECT_EQ(player.teleportRect, (client::Rect{86, 318, 20, 20}));
+    EXPECT_EQ(player.teleportRect(), (client::Rect{86, 318, 20, 20}));
 }
 
 }  // namespace

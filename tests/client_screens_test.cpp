@@ -167,8 +167,8 @@ TEST_F(Screens, OnTheEndScreenOnlyEscapeActs) {
         EXPECT_EQ(Core().Mode(), client::GameModeNormal);
         EXPECT_FALSE(Core().ShowTheCode());
         EXPECT_EQ(Core().Attack().CurrentTarget(), nullptr);
-        EXPECT_EQ(Core().LocalPlayer().health, client::FullHealth);
-        EXPECT_FALSE(Core().LocalPlayer().teleporting);
+        EXPECT_EQ(Core().LocalPlayer().health(), client::FullHealth);
+        EXPECT_FALSE(Core().LocalPlayer().teleporting());
         EXPECT_TRUE(link.sent.empty());
     }
 

@@ -67,9 +67,8 @@ protected:
     }
 
     // Presses `key` until `log` holds `message`. A move pressed while the
-    // player's previous teleport still runs does not start. A key used this
-    // way that does start twice either moves no further (G, 0, w) or is
-    // followed by an absolute jump before anything reads where it ended.
+    // player's previous teleport still runs does not start; each key used
+    // this way ends where it would anyway when it does start twice.
     void PressUntil(const ChildProcess& client, const std::string& key, const ChildProcess& log,
                     const std::string& message) const {
         const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -126,31 +125,30 @@ TEST_F(DuelTest, TwoClientsPlayAWholeDuelThroughTheServer) {
     // Keys count once the match is drawn: the players exist from its first frame.
     ASSERT_TRUE(Shows(*a, "a_match", ShowsMatch));
 
-    // 1. A jumps to the last row (G), while B's copy of A stands still: a
-    // teleport that reaches a copy still in its previous flash is dropped, so
-    // this is the first move. B, on the last row, sees the bottom of the map:
-    // A stands in its bottom-right cell, at full health.
-    const int bottomView = ViewTop(1248);
-    ASSERT_NO_FATAL_FAILURE(PressUntil(*a, "shift+g", *b, "{1248 1248}"));
-    EXPECT_TRUE(Shows(*b, "b_sees_a_after_G", [&](const Screenshot& shot) {
-        const Corner cell = CellCorner(1248, 1248, bottomView);
-        return ShowsSprite(shot, spriteA, cell) && ShownHealthBar(shot, cell) == HealthBarWidth(100);
-    }));
-
-    // 2. A steps left, then right again; B is told "l", then "r".
-    ASSERT_NO_FATAL_FAILURE(PressUntil(*a, "h", *b, "Received: l"));
+    // 1. A steps left off the right edge, then right again; B is told "r".
+    ASSERT_TRUE(Press(*a, {"h"}));
+    ASSERT_TRUE(b->WaitFor("Received: l")) << b->Log();
     ASSERT_NO_FATAL_FAILURE(PressUntil(*a, "l", *b, "Received: r"));
 
-    // 3. A jumps to the row's start (0) and to its next word (w). Each jump,
-    // G's too, reaches B as a teleport record with where it ends.
-    ASSERT_NO_FATAL_FAILURE(PressUntil(*a, "0", *b, "{32 1248}"));
-    ASSERT_NO_FATAL_FAILURE(PressUntil(*a, "w", *b, NextWordRecord));
-    const auto records = b->MessagesAfter("Received: t");
-    for (const std::string record : {"{1248 1248}", "{32 1248}", NextWordRecord}) {
-        EXPECT_NE(std::find(records.begin(), records.end(), record), records.end()) << record << "\n" << b->Log();
+    // 2. A jumps to the last row (G), to its start (0), to its next word (w);
+    // each jump reaches B as a teleport record with where it ends. B, on the
+    // last row, sees the bottom of the map: after the G, A stands in its
+    // bottom-right cell, at full health.
+    const int bottomView = ViewTop(1248);
+    const std::vector<std::pair<std::string, std::string>> jumps{
+        {"shift+g", "{1248 1248}"}, {"0", "{32 1248}"}, {"w", NextWordRecord}};
+    for (const auto& [key, record] : jumps) {
+        ASSERT_NO_FATAL_FAILURE(PressUntil(*a, key, *b, record));
+        const auto records = b->MessagesAfter("Received: t");
+        EXPECT_NE(std::find(records.begin(), records.end(), record), records.end()) << key << "\n" << b->Log();
+        if (key != "shift+g") continue;
+        EXPECT_TRUE(Shows(*b, "b_sees_a_after_G", [&](const Screenshot& shot) {
+            const Corner cell = CellCorner(1248, 1248, bottomView);
+            return ShowsSprite(shot, spriteA, cell) && ShownHealthBar(shot, cell) == HealthBarWidth(100);
+        }));
     }
 
-    // 4. On the last row A's view shows the bottom of the map, where B stands:
+    // 3. On the last row A's view shows the bottom of the map, where B stands:
     // A targets B, which shows marked in red, and types the one queued word.
     // B takes 10 to 19 damage, and its bar on both screens is that much shorter.
     const Corner cellB = CellCorner(32, 1248, bottomView);
@@ -173,19 +171,19 @@ TEST_F(DuelTest, TwoClientsPlayAWholeDuelThroughTheServer) {
         EXPECT_TRUE(Shows(*client, name, [&](const Screenshot& shot) { return ShownHealthBar(shot, cellB) == shortened; }));
     }
 
-    // 5. B kills itself with F12 ten times, each after it came back.
+    // 4. B kills itself with F12 ten times, each after it came back.
     for (std::size_t death = 1; death <= 10; ++death) {
         ASSERT_TRUE(Press(*b, {"F12"}));
         ASSERT_TRUE(b->WaitFor("send respawn: {32 1248}", death)) << "death " << death << "\n" << b->Log();
     }
 
-    // 6. A scores each death; the tenth ends the match: A wins, B loses.
+    // 5. A scores each death; the tenth ends the match: A wins, B loses.
     ASSERT_TRUE(a->WaitFor("Received: k", 10)) << a->Log();
     ASSERT_TRUE(b->WaitFor("Event: Game end")) << b->Log();
     EXPECT_TRUE(Shows(*a, "a_won", EndScreen("You won!")));
     EXPECT_TRUE(Shows(*b, "b_lost", EndScreen("You lost!")));
 
-    // 7. B's window is closed; B ends normally and A is told B left.
+    // 6. B's window is closed; B ends normally and A is told B left.
     ASSERT_TRUE(Press(*b, {"alt+F4"}));
     EXPECT_EQ(b->Wait(20s), 0) << b->Log();
     ASSERT_TRUE(a->WaitFor("Received: 2")) << a->Log();

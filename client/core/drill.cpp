@@ -33,8 +33,7 @@ std::vector<std::string> RoundLines(const RoundReport& report, const std::size_t
 
 Drill::Drill(std::shared_ptr<const TheCode> code, Par& par_, std::vector<DrillFocus> plan_, const std::uint32_t seed)
     : theCode(std::move(code)), par(par_), plan(std::move(plan_)), random(seed) {
-    player.Position = player.StartPosition = DrillStart;
-    camera = PlaceCamera(player.Position);
+    camera = PlaceCamera(player.Position());
     if (plan.empty()) {
         finished = true;
         return;
@@ -45,30 +44,30 @@ Drill::Drill(std::shared_ptr<const TheCode> code, Par& par_, std::vector<DrillFo
 void Drill::Update(const float deltaTime) {
     if (!finished) seconds += deltaTime / 1000;
     player.Update(deltaTime);
-    camera = PlaceCamera(player.Position);
+    camera = PlaceCamera(player.Position());
     player.PlaceFlash(camera);
-    if (!finished && target && !player.teleporting && player.Position == *target) reach();
+    if (!finished && target && !player.teleporting() && player.Position() == *target) reach();
 }
 
 void Drill::handleKeyDown(const KeyPress& key) {
     if (finished) return;
     log.Add(key);
     if (keys.FindPending()) {
-        keys.Read(key, player.Position, camera, *theCode);  // Escape cancels; nothing else acts
+        keys.Read(key, player.Position(), camera, *theCode);  // Escape cancels; nothing else acts
         return;
     }
-    move(keys.Read(key, player.Position, camera, *theCode));
+    move(keys.Read(key, player.Position(), camera, *theCode));
 }
 
 void Drill::handleTextInput(const std::string_view text) {
     if (finished) return;
-    const NormalCommand command = keys.ReadText(text, player.Position, *theCode);
+    const NormalCommand command = keys.ReadText(text, player.Position(), *theCode);
     if (command.What != NormalCommand::None) log.Typed(text);
     move(command);
 }
 
 void Drill::handleKeyUp(const KeyPress& key) {
-    if (bool PlayerDirection::*latch = StepLatch(key)) player.Direction.*latch = false;
+    if (bool PlayerDirection::*latch = StepLatch(key)) player.ReleaseStepKey(latch);
 }
 
 void Drill::move(const NormalCommand& command) {
@@ -79,7 +78,7 @@ void Drill::move(const NormalCommand& command) {
 // focus; a focus that no spot near enough needs gives way to the next one.
 void Drill::nextTarget() {
     log.Clear();
-    par.From(player.Position);
+    par.From(player.Position());
     const DrillFocus planned = plan[reached];
     for (std::size_t tried = 0; tried < DrillFocuses.size(); ++tried) {
         const auto planIndex = static_cast<std::size_t>(planned);

@@ -104,7 +104,7 @@ private:
     std::vector<DrillFocus> plan;
     std::mt19937 random;
 
-    Player player{true};
+    Player player{true, DrillStart};
     Camera camera;
     NormalMode keys;
     KeyLog log;

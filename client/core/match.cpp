@@ -1,5 +1,7 @@
 #include "client/core/match.hpp"
 
+#include "protocol/log.hpp"
+
 namespace client {
 
 Match::Match(const protocol::MessageGameStart& start, std::shared_ptr<const TheCode> code, Par& par,
@@ -7,35 +9,43 @@ Match::Match(const protocol::MessageGameStart& start, std::shared_ptr<const TheC
     : client(std::move(client_)),
       startMessage(start),
       theCode(std::move(code)),
+      localPlayer(true, {start.MyPosX, start.MyPosY}),
+      otherPlayer(false, {start.EnemyPosX, start.EnemyPosY}),
       showTheCode(showTheCode_),
       attack(std::move(words), random),
       trips(par) {
-    localPlayer.Position = localPlayer.StartPosition = {start.MyPosX, start.MyPosY};
     localPlayer.OnPlayerDie = [this] { handleLocalPlayerDie(); };
-    otherPlayer.Position = otherPlayer.StartPosition = {start.EnemyPosX, start.EnemyPosY};
-    camera = PlaceCamera(localPlayer.Position);
+    camera = PlaceCamera(localPlayer.Position());
 }
 
 void Match::Update(const float deltaTime) {
     if (!showEndScreen) {
         seconds += deltaTime / 1000;
         if (mode == GameModeInsert) insertSeconds += deltaTime / 1000;
-        trips.Advance(deltaTime, localPlayer.teleporting);
+        trips.Advance(deltaTime, localPlayer.teleporting());
     }
-    localPlayer.Update(deltaTime);
-    camera = PlaceCamera(localPlayer.Position);
-    otherPlayer.Update(deltaTime);
+    if (localPlayer.Update(deltaTime)) reportRespawn();
+    camera = PlaceCamera(localPlayer.Position());
+    opponent.Update(deltaTime);
     otherPlayer.PlaceFlash(camera);
     localPlayer.PlaceFlash(camera);
 }
 
 bool Match::OpponentInView() const {
-    return otherPlayer.IsAlive() && InView(camera, otherPlayer.Position);
+    return otherPlayer.IsAlive() && InView(camera, otherPlayer.Position());
 }
 
 void Match::setTarget(Target* target) {
     attack.setTarget(target);
     if (target == nullptr) mode = GameModeNormal;
+}
+
+// The local player is back where it started: the opponent's client is told.
+void Match::reportRespawn() {
+    const Position at = localPlayer.StartPosition();
+    const protocol::MessagePlayerRespawn record{at.X, at.Y};
+    logging::Printf(SendRespawnFormat, record);
+    Send(client, protocol::MsgRespawn, record);
 }
 
 void Match::handleLocalPlayerDie() {

@@ -18,6 +18,7 @@
 #include "client/core/key_press.hpp"
 #include "client/core/match_report.hpp"
 #include "client/core/normal_mode.hpp"
+#include "client/core/opponent_copy.hpp"
 #include "client/core/pixels.hpp"
 #include "client/core/player.hpp"
 #include "client/core/random.hpp"
@@ -41,6 +42,8 @@ inline constexpr std::uint64_t KillLimit = 10;
 inline constexpr std::string_view TargetedLine = "targeted other player";
 inline constexpr std::string_view NoTargetLine = "no target";
 inline constexpr std::string_view GameEndLine = "Event: Game end";
+// "send respawn: %v\n"
+inline constexpr std::string_view SendRespawnFormat = "send respawn: {}\n";
 
 class Match {
 public:
@@ -95,25 +98,28 @@ public:
     // The opponent, alive and inside the view: what `n` can target.
     bool OpponentInView() const;
     bool OpponentTargeted() const { return attack.CurrentTarget() == &otherPlayer; }
-
-    // The players as records, for whoever sets a scene up (the tests).
-    Player& LocalPlayer() { return localPlayer; }
-    Player& OtherPlayer() { return otherPlayer; }
+    // The opponent's commands that wait for its copy to play them.
+    std::size_t OpponentWaiting() const { return opponent.Waiting(); }
 
 private:
+    // The tests' scene-setting (tests/support/scene.hpp) reaches the players.
+    friend struct Scene;
+
     void run(const NormalCommand& command, std::string_view typed = {});
     // Each says whether its teleport started.
     bool step(const NormalCommand& command);
     bool motionTo(const NormalCommand& command);
     void handleLocalPlayerDie();
+    void reportRespawn();
     void kill();
     void showEnd(MatchOutcome outcome);
 
     LinkPtr client;
     protocol::MessageGameStart startMessage;
     std::shared_ptr<const TheCode> theCode;
-    Player localPlayer{true};
-    Player otherPlayer{false};
+    Player localPlayer;
+    Player otherPlayer;
+    OpponentCopy opponent{otherPlayer};  // what the opponent's commands do to its copy
     Camera camera;
     GameMode mode = GameModeNormal;
     bool showTheCode = false;

@@ -1,6 +1,7 @@
 // What the opponent does, as the server relays it: the end of the match, the
 // opponent's moves, deaths and respawns, and damage dealt to the local
-// player. Each client counts the kills of its own player.
+// player. The copy replays the opponent's moves, deaths and respawns in
+// their order (opponent_copy); each client counts the kills of its own player.
 
 #include <algorithm>
 #include <cstdint>
@@ -23,7 +24,7 @@ void Match::handleUserEvent(const protocol::NetworkMessage code, const protocol:
     if (showEndScreen) return;
 
     const auto stepOfOpponent = [&](const float dx, const float dy) {
-        otherPlayer.StartTeleport(otherPlayer.Position.X + dx, otherPlayer.Position.Y + dy);
+        opponent.Receive({CopyCommand::Step, {dx, dy}});
         setTarget(nullptr);
     };
 
@@ -47,13 +48,13 @@ void Match::handleUserEvent(const protocol::NetworkMessage code, const protocol:
     case protocol::MsgKilled: kill(); return;
     case protocol::MsgRespawn:
         if (const auto* respawn = RecordAs<protocol::MessagePlayerRespawn>(record)) {
-            otherPlayer.Respawn({respawn->X, respawn->Y});
+            opponent.Receive({CopyCommand::Respawn, {respawn->X, respawn->Y}});
         }
         return;
     case protocol::MsgTeleport:
         if (const auto* teleport = RecordAs<protocol::MessagePlayerTeleport>(record)) {
             setTarget(nullptr);
-            otherPlayer.StartTeleport(teleport->X, teleport->Y);
+            opponent.Receive({CopyCommand::Teleport, {teleport->X, teleport->Y}});
         }
         return;
     default: return;
@@ -63,9 +64,9 @@ void Match::handleUserEvent(const protocol::NetworkMessage code, const protocol:
 // The opponent reports its own death; this client scores it.
 void Match::kill() {
     setTarget(nullptr);
-    otherPlayer.Die();
-    ++localPlayer.Kills;
-    if (localPlayer.Kills >= KillLimit) {
+    opponent.Receive({CopyCommand::Die, {}});
+    localPlayer.CountKill();
+    if (localPlayer.Kills() >= KillLimit) {
         Send(client, protocol::MsgGameEnd);
         showEnd(MatchOutcome::Won);
     }
@@ -87,7 +88,7 @@ void Match::showEnd(const MatchOutcome outcome) {
     report.CorrectKeys = attack.CorrectKeys();
     report.WordsCompleted = attack.WordsCompleted();
     report.DamageDealt = attack.DamageDealt();
-    report.Kills = static_cast<std::int64_t>(std::min<std::uint64_t>(localPlayer.Kills, INT64_MAX));
+    report.Kills = static_cast<std::int64_t>(std::min<std::uint64_t>(localPlayer.Kills(), INT64_MAX));
     report.Deaths = deaths;
     report.Seconds = seconds;
     report.Outcome = outcome;

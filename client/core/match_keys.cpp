@@ -19,7 +19,7 @@ void Match::handleKeyDown(const KeyPress& key) {
         }
         return;
     }
-    const Position standing = localPlayer.teleporting ? localPlayer.TeleportPosition : localPlayer.Position;
+    const Position standing = localPlayer.teleporting() ? localPlayer.TeleportPosition() : localPlayer.Position();
     if (!keys.FindPending()) {
         switch (key.sym) {
         case SDLK_i:
@@ -40,14 +40,14 @@ void Match::handleKeyDown(const KeyPress& key) {
     }
     trips.KeyDown(key, standing);
     if (keys.FindPending()) {
-        keys.Read(key, localPlayer.Position, camera, *theCode);  // Escape cancels; nothing else acts
+        keys.Read(key, localPlayer.Position(), camera, *theCode);  // Escape cancels; nothing else acts
         return;
     }
     if (key.sym == SDLK_F1) {
         showTheCode = !showTheCode;
         return;
     }
-    run(keys.Read(key, localPlayer.Position, camera, *theCode));
+    run(keys.Read(key, localPlayer.Position(), camera, *theCode));
 }
 
 // The text belongs to the mode its key down was read in: the letter that
@@ -55,7 +55,7 @@ void Match::handleKeyDown(const KeyPress& key) {
 // the i that enters insert mode types an i.
 void Match::handleTextInput(const std::string_view text) {
     if (!keyDownInNormalMode || mode != GameModeNormal) return;
-    run(keys.ReadText(text, localPlayer.Position, *theCode), text);
+    run(keys.ReadText(text, localPlayer.Position(), *theCode), text);
 }
 
 // A step or a motion becomes a teleport; whatever the command, the trip
@@ -64,7 +64,7 @@ void Match::run(const NormalCommand& command, const std::string_view typed) {
     bool started = false;
     if (command.What == NormalCommand::Step) started = step(command);
     if (command.What == NormalCommand::Motion) started = motionTo(command);
-    trips.Command(command, started ? std::optional(localPlayer.TeleportPosition) : std::nullopt, typed);
+    trips.Command(command, started ? std::optional(localPlayer.TeleportPosition()) : std::nullopt, typed);
 }
 
 bool Match::step(const NormalCommand& command) {
@@ -79,13 +79,13 @@ bool Match::step(const NormalCommand& command) {
 bool Match::motionTo(const NormalCommand& command) {
     const bool started = StartMove(localPlayer, command);
     setTarget(nullptr);
-    const Position bound = localPlayer.TeleportPosition;
+    const Position bound = localPlayer.TeleportPosition();
     Send(client, protocol::MsgTeleport, protocol::MessagePlayerTeleport{bound.X, bound.Y});
     return started;
 }
 
 void Match::handleKeyUp(const KeyPress& key) {
-    if (bool PlayerDirection::*latch = StepLatch(key)) localPlayer.Direction.*latch = false;
+    if (bool PlayerDirection::*latch = StepLatch(key)) localPlayer.ReleaseStepKey(latch);
 }
 
 }  // namespace client

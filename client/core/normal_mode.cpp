@@ -214,10 +214,7 @@ NormalCommand NormalMode::nothingFound() {
 bool StartMove(Player& player, const NormalCommand& command) {
     if (command.What == NormalCommand::Motion) return player.StartTeleport(command.To.X, command.To.Y);
     if (command.What != NormalCommand::Step) return false;
-    bool& latch = player.Direction.*command.Latch;
-    if (player.teleporting || latch) return false;
-    latch = true;
-    return player.StartTeleport(command.To.X, command.To.Y);
+    return player.StartStep(command.Latch, command.To.X, command.To.Y);
 }
 
 bool PlayerDirection::*StepLatch(const KeyPress& key) {

@@ -2,8 +2,6 @@
 
 #include <limits>
 
-#include "protocol/log.hpp"
-
 namespace client {
 namespace {
 
@@ -19,11 +17,11 @@ std::int64_t SubtractSaturating(const std::int64_t value, const std::int64_t amo
 
 }  // namespace
 
-Player::Player(const bool me_) : me(me_) {}
+Player::Player(const bool me, const client::Position& start) : me_(me), startPosition_(start), position_(start) {}
 
 ScreenPoint Player::ScreenPosition(const Camera& camera) const {
-    ScreenPoint point{ToPixel(Position.X) - camera.X - CellSize / 2, ToPixel(Position.Y) - camera.Y - CellSize / 2};
-    if (me) {
+    ScreenPoint point{ToPixel(position_.X) - camera.X - CellSize / 2, ToPixel(position_.Y) - camera.Y - CellSize / 2};
+    if (me_) {
         // The local player stays in the middle of the canvas while the view
         // touches neither edge of the map on that axis.
         if (camera.X > 0 && camera.X + camera.W < MapSize) point.X = CanvasWidth / 2 - CellSize / 2;
@@ -33,103 +31,114 @@ ScreenPoint Player::ScreenPosition(const Camera& camera) const {
 }
 
 bool Player::StartTeleport(const float x, const float y) {
-    if (teleporting || teleportCooldown > 0 || !alive || !OnMap(client::Position{x, y})) return false;
-    teleporting = true;
-    teleportCooldown = TeleportCooldown;
-    TeleportPosition = {x, y};
-    teleportRectW = 1;
-    teleportRectH = 1;
-    teleportAlpha = FlashAlpha;
+    if (teleporting_ || teleportCooldown_ > 0 || !alive_ || !OnMap(client::Position{x, y})) return false;
+    teleporting_ = true;
+    teleportCooldown_ = TeleportCooldown;
+    teleportPosition_ = {x, y};
+    teleportRectW_ = 1;
+    teleportRectH_ = 1;
+    teleportAlpha_ = FlashAlpha;
     return true;
 }
 
-void Player::Update(const float deltaTime) {
+bool Player::StartStep(bool PlayerDirection::*const key, const float x, const float y) {
+    if (teleporting_ || direction_.*key) return false;
+    direction_.*key = true;
+    return StartTeleport(x, y);
+}
+
+bool Player::Update(const float deltaTime) {
     if (Flashing()) flashStep(deltaTime);
-    if (teleportCooldown > 0) teleportCooldown -= deltaTime;
-    if (me && !alive) respawnStep(deltaTime);
+    if (teleportCooldown_ > 0) teleportCooldown_ -= deltaTime;
+    return me_ && !alive_ && respawnStep(deltaTime);
 }
 
 void Player::flashStep(const float deltaTime) {
     const float growth = FlashRate * deltaTime;
-    const bool atTarget = Position == TeleportPosition;
-    if (teleportAlpha <= 0) {
-        if (teleporting && !atTarget) {
+    const bool atTarget = position_ == teleportPosition_;
+    if (teleportAlpha_ <= 0) {
+        if (teleporting_ && !atTarget) {
             // The first flash is spent: the jump, and the second flash begins.
-            Position = TeleportPosition;
-            teleportRectW = 1;
-            teleportRectH = 1;
-            teleportAlpha = FlashAlpha;
-        } else if (teleporting) {
-            teleporting = false;
+            position_ = teleportPosition_;
+            teleportRectW_ = 1;
+            teleportRectH_ = 1;
+            teleportAlpha_ = FlashAlpha;
+        } else if (teleporting_) {
+            teleporting_ = false;
         }
         return;
     }
-    if (teleportRect.W < CellSize) {
-        teleportRectW += growth;
-        teleportRectH += growth;
+    if (teleportRect_.W < CellSize) {
+        teleportRectW_ += growth;
+        teleportRectH_ += growth;
         return;
     }
     // Fading: the sprite is hidden before the jump and in a death flash, and
     // shows through the square that fades after the jump.
-    drawTexture = teleporting && atTarget;
-    teleportAlpha -= growth;
+    drawTexture_ = teleporting_ && atTarget;
+    teleportAlpha_ -= growth;
 }
 
-void Player::respawnStep(const float deltaTime) {
-    respawnTime -= deltaTime;
-    if (respawnTime > 0) return;
-    Respawn(StartPosition);
-    const protocol::MessagePlayerRespawn record{StartPosition.X, StartPosition.Y};
-    logging::Printf(SendRespawnFormat, record);
-    Send(client, protocol::MsgRespawn, record);
+bool Player::respawnStep(const float deltaTime) {
+    respawnTime_ -= deltaTime;
+    if (respawnTime_ > 0) return false;
+    Respawn(startPosition_);
+    return true;
 }
 
-void Player::TakeDamage(const std::int64_t amount, const LinkPtr& link) {
-    health = SubtractSaturating(health, amount);
-    if (!me) {
+void Player::TakeDamage(const std::int64_t amount, const LinkPtr& client) {
+    health_ = SubtractSaturating(health_, amount);
+    if (!me_) {
         // The opponent's own client decides its death and reports it.
-        Send(link, protocol::MsgDamage, protocol::MessagePlayerDamage{amount});
+        Send(client, protocol::MsgDamage, protocol::MessagePlayerDamage{amount});
         return;
     }
-    if (health > 0) return;
+    if (health_ > 0) return;
     Die();
-    Send(link, protocol::MsgKilled);
-    client = link;
+    Send(client, protocol::MsgKilled);
     if (OnPlayerDie) OnPlayerDie();
 }
 
 void Player::Die() {
-    health = 0;
-    alive = false;
-    dying = true;
-    teleportRectW = 1;
-    teleportRectH = 1;
-    teleportAlpha = FlashAlpha;
-    respawnTime = RespawnDelay;
+    health_ = 0;
+    alive_ = false;
+    dying_ = true;
+    teleportRectW_ = 1;
+    teleportRectH_ = 1;
+    teleportAlpha_ = FlashAlpha;
+    respawnTime_ = RespawnDelay;
 }
 
 void Player::Respawn(const client::Position& at) {
-    health = FullHealth;
-    alive = true;
-    drawTexture = true;
-    Position = at;
+    health_ = FullHealth;
+    alive_ = true;
+    drawTexture_ = true;
+    position_ = at;
+}
+
+void Player::Settle() {
+    if (teleporting_) position_ = teleportPosition_;
+    teleporting_ = false;
+    teleportCooldown_ = 0;
+    teleportAlpha_ = 0;
+    drawTexture_ = alive_;
 }
 
 void Player::updateTeleportRect(const Camera& camera) {
-    teleportRect = nextTeleportRect(camera);
+    teleportRect_ = nextTeleportRect(camera);
 }
 
 // Centred by the size the square had when it was last placed.
 Rect Player::nextTeleportRect(const Camera& camera) const {
     const ScreenPoint screen = ScreenPosition(camera);
-    return Rect{screen.X + CellSize / 2 - teleportRect.W / 2, screen.Y + CellSize / 2 - teleportRect.H / 2,
-                ToPixel(teleportRectW), ToPixel(teleportRectH)};
+    return Rect{screen.X + CellSize / 2 - teleportRect_.W / 2, screen.Y + CellSize / 2 - teleportRect_.H / 2,
+                ToPixel(teleportRectW_), ToPixel(teleportRectH_)};
 }
 
 Rect Player::DrawnArea(const Camera& camera) const {
     const ScreenPoint screen = ScreenPosition(camera);
     Rect area{screen.X, screen.Y, CellSize, CellSize};
-    if (Flashing()) area = Union(area, teleportRect);
+    if (Flashing()) area = Union(area, teleportRect_);
     return area;
 }
 
@@ -138,7 +147,7 @@ void Player::PlaceFlash(const Camera& camera) {
 }
 
 std::int32_t Player::HealthBarWidth() const {
-    return ToPixel(static_cast<float>(health) / FullHealth * HealthBarFullWidth);
+    return ToPixel(static_cast<float>(health_) / FullHealth * HealthBarFullWidth);
 }
 
 }  // namespace client

@@ -44,25 +44,27 @@ inline constexpr float RespawnDelay = 1000;     // ms from death to respawn
 inline constexpr float FlashAlpha = 255;
 inline constexpr float FlashRate = 0.5F;        // pixels of growth, units of opacity, per ms
 
-// "send respawn: %v\n"
-inline constexpr std::string_view SendRespawnFormat = "send respawn: {}\n";
-
 class Player final : public Target {
 public:
-    // A new player at full health, alive and drawn; the creator sets its
-    // positions and, for the local player, OnPlayerDie.
-    explicit Player(bool me);
+    // A new player at full health, alive and drawn, standing at `start`,
+    // where the local player also comes back after each death.
+    Player(bool me, const client::Position& start);
 
-    bool IsAlive() const override { return alive; }
+    bool IsAlive() const override { return alive_; }
     ScreenPoint ScreenPosition(const Camera& camera) const override;
     void TakeDamage(std::int64_t amount, const LinkPtr& client) override;
 
     // Starts a teleport to (x, y) if one may start now; says whether it did.
     bool StartTeleport(float x, float y);
+    // A step's teleport: only while no teleport runs and the step's key has
+    // been let go since its last step (a held key steps once).
+    bool StartStep(bool PlayerDirection::*key, float x, float y);
+    void ReleaseStepKey(bool PlayerDirection::*key) { direction_.*key = false; }
 
     // Advances the flash, the cooldown and the local player's respawn by
-    // `deltaTime` milliseconds of frame time.
-    void Update(float deltaTime);
+    // `deltaTime` milliseconds of frame time. Says whether the local player
+    // came back in it: reporting that is the match's.
+    bool Update(float deltaTime);
 
     // Places the flash square for the view, once a frame after the update:
     // the next Update reads the size the square was last placed with.
@@ -72,41 +74,71 @@ public:
     // health bar, and the flash square where it was last placed.
     Rect DrawnArea(const Camera& camera) const;
 
-    bool Flashing() const { return teleporting || dying; }
+    bool Flashing() const { return teleporting_ || dying_; }
 
     // The death step and the respawn step: the local player applies them to
     // itself; match events apply them to the opponent's copy.
     void Die();
     void Respawn(const client::Position& at);
+    // Ends every flash at once, for a copy placed without animation: a
+    // running teleport lands on its target, a death flash is spent, the
+    // cooldown is over, and the sprite shows while the player is alive.
+    void Settle();
+
+    // One more death of the opponent, scored by the local player.
+    void CountKill() { ++kills_; }
 
     // Width of the health bar's coloured part, in pixels.
     std::int32_t HealthBarWidth() const;
 
-    LinkPtr client;  // where the local player's respawn is reported
-    bool me = false;
-    client::Position StartPosition;
-    client::Position Position;
-    PlayerDirection Direction;
-    bool drawTexture = true;
-    bool alive = true;
-    std::int64_t health = FullHealth;
-    bool dying = false;
-    float respawnTime = 0;
-    std::uint64_t Kills = 0;
-    bool teleporting = false;
-    float teleportCooldown = 0;
-    client::Position TeleportPosition;
-    float teleportAlpha = 0;
-    Rect teleportRect;
-    float teleportRectW = 0;
-    float teleportRectH = 0;
+    // What the view, the bot and the tests read.
+    bool me() const { return me_; }
+    const client::Position& StartPosition() const { return startPosition_; }
+    const client::Position& Position() const { return position_; }
+    const PlayerDirection& Direction() const { return direction_; }
+    bool drawTexture() const { return drawTexture_; }
+    std::int64_t health() const { return health_; }
+    bool dying() const { return dying_; }
+    float respawnTime() const { return respawnTime_; }
+    std::uint64_t Kills() const { return kills_; }
+    bool teleporting() const { return teleporting_; }
+    float teleportCooldown() const { return teleportCooldown_; }
+    const client::Position& TeleportPosition() const { return teleportPosition_; }
+    float teleportAlpha() const { return teleportAlpha_; }
+    const Rect& teleportRect() const { return teleportRect_; }
+    float teleportRectW() const { return teleportRectW_; }
+    float teleportRectH() const { return teleportRectH_; }
+
+    // Called when the local player dies.
     std::function<void()> OnPlayerDie;
 
 private:
+    // The tests' scene-setting (tests/support/scene.hpp) puts a player where
+    // play would take long to bring it.
+    friend struct Scene;
+
     // Where updateTeleportRect places the square for this camera.
     Rect nextTeleportRect(const Camera& camera) const;
     void flashStep(float deltaTime);
-    void respawnStep(float deltaTime);
+    bool respawnStep(float deltaTime);
+
+    bool me_ = false;
+    client::Position startPosition_;
+    client::Position position_;
+    PlayerDirection direction_;
+    bool drawTexture_ = true;
+    bool alive_ = true;
+    std::int64_t health_ = FullHealth;
+    bool dying_ = false;
+    float respawnTime_ = 0;
+    std::uint64_t kills_ = 0;
+    bool teleporting_ = false;
+    float teleportCooldown_ = 0;
+    client::Position teleportPosition_;
+    float teleportAlpha_ = 0;
+    Rect teleportRect_;
+    float teleportRectW_ = 0;
+    float teleportRectH_ = 0;
 };
 
 }  // namespace client

@@ -17,13 +17,13 @@ constexpr std::int64_t RedBelow = FullHealth / 4 + 1;
 
 void DrawPlayer(SDL_Renderer* renderer, const Player& player, SDL_Texture* sprite, const Camera& camera) {
     const ScreenPoint at = player.ScreenPosition(camera);
-    if (player.drawTexture) {
+    if (player.drawTexture()) {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         const SDL_Rect bar{at.X, at.Y, CellSize, HealthBarHeight};
         SDL_RenderFillRect(renderer, &bar);
-        if (player.health > GreenAbove) {
+        if (player.health() > GreenAbove) {
             SDL_SetRenderDrawColor(renderer, 0, 255, 0, 255);
-        } else if (player.health < RedBelow) {
+        } else if (player.health() < RedBelow) {
             SDL_SetRenderDrawColor(renderer, 255, 0, 0, 255);
         } else {
             SDL_SetRenderDrawColor(renderer, 255, 255, 0, 255);
@@ -38,9 +38,9 @@ void DrawPlayer(SDL_Renderer* renderer, const Player& player, SDL_Texture* sprit
     }
     if (player.Flashing()) {
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-        const auto alpha = static_cast<Uint8>(player.teleportAlpha > 0 ? ToPixel(player.teleportAlpha) : 0);
+        const auto alpha = static_cast<Uint8>(player.teleportAlpha() > 0 ? ToPixel(player.teleportAlpha()) : 0);
         SDL_SetRenderDrawColor(renderer, 255, 255, 255, alpha);
-        const Rect& square = player.teleportRect;
+        const Rect& square = player.teleportRect();
         const SDL_Rect flash{square.X, square.Y, square.W, square.H};
         SDL_RenderFillRect(renderer, &flash);
     }

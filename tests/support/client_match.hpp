@@ -14,6 +14,7 @@
 #include "client/core/session.hpp"
 #include "protocol/messages.hpp"
 #include "support/recording_link.hpp"
+#include "support/scene.hpp"
 
 namespace testing_support {
 
@@ -61,8 +62,8 @@ public:
 
     // Frames of 16 ms until the local player's teleport is over.
     void FinishTeleport() {
-        for (int i = 0; i < 1000 && (Me().teleporting || Me().teleportCooldown > 0); ++i) Frame(16);
-        ASSERT_FALSE(Me().teleporting);
+        for (int i = 0; i < 1000 && (Me().teleporting() || Me().teleportCooldown() > 0); ++i) Frame(16);
+        ASSERT_FALSE(Me().teleporting());
     }
 
     void Press(const SDL_Keycode sym, const std::uint16_t mod = KMOD_NONE, const bool repeat = false) {
@@ -102,8 +103,9 @@ public:
 
     // The running match.
     client::Match& Core() { return *session.CurrentMatch(); }
-    client::Player& Me() { return Core().LocalPlayer(); }
-    client::Player& Opponent() { return Core().OtherPlayer(); }
+    // Its players, to read, to set a scene on (client::Scene) or to act on.
+    client::Player& Me() { return client::Scene::LocalPlayer(Core()); }
+    client::Player& Opponent() { return client::Scene::OtherPlayer(Core()); }
 
     RecordingLink link;
     client::Session session;

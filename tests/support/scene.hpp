@@ -1,0 +1,46 @@
+#pragma once
+// Setting a scene up: what play would take long to reach (a score, a player
+// standing somewhere, dead, hurt or cooling down, a flash at a given point),
+// set at once, and the players of a match to act on directly. Player and
+// Match let it in; nothing but the tests uses it.
+
+#include <cstdint>
+
+#include "client/core/match.hpp"
+#include "client/core/player.hpp"
+
+namespace client {
+
+struct Scene {
+    static Player& LocalPlayer(Match& match) { return match.localPlayer; }
+    static Player& OtherPlayer(Match& match) { return match.otherPlayer; }
+
+    static void StandAt(Player& player, const Position& at) { player.position_ = at; }
+    static void SetHealth(Player& player, const std::int64_t health) { player.health_ = health; }
+    static void SetAlive(Player& player, const bool alive) { player.alive_ = alive; }
+    static void SetKills(Player& player, const std::uint64_t kills) { player.kills_ = kills; }
+    static void SetCooldown(Player& player, const float milliseconds) { player.teleportCooldown_ = milliseconds; }
+
+    // A flash at a given point: whether it is a teleport's or a death's, its
+    // opacity, its growing size and the square as the last drawing left it.
+    struct Flash {
+        bool Teleporting = false;
+        bool Dying = false;
+        float Alpha = 0;
+        float Size = 0;
+        Rect Drawn;
+        bool SpriteShown = true;
+    };
+    static void SetFlash(Player& player, const Flash& flash) {
+        player.teleporting_ = flash.Teleporting;
+        player.dying_ = flash.Dying;
+        player.teleportAlpha_ = flash.Alpha;
+        player.teleportRectW_ = player.teleportRectH_ = flash.Size;
+        player.teleportRect_ = flash.Drawn;
+        player.drawTexture_ = flash.SpriteShown;
+    }
+    // Only the growing size of the running flash.
+    static void SetFlashSize(Player& player, const float size) { player.teleportRectW_ = player.teleportRectH_ = size; }
+};
+
+}  // namespace client
