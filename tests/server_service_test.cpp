@@ -22,9 +22,11 @@ using testing_support::ChildProcess;
 using testing_support::ScratchDirectory;
 using testing_support::WirePeer;
 
-// Ports of these tests' own beside the game's, which they hold alone.
-constexpr std::uint16_t MetricsPort = 46339;
-constexpr std::uint16_t PrometheusPort = 46340;
+// Ports of these tests' own beside the game's, which they hold alone; below
+// the kernel's range for outgoing connections (32768 up), so that no other
+// test's connection can be given one of them.
+constexpr std::uint16_t MetricsPort = 29464;
+constexpr std::uint16_t PrometheusPort = 29090;
 
 struct StartedServer {
     std::unique_ptr<ChildProcess> process;
