@@ -1,9 +1,9 @@
 #pragma once
-// The single-dash command-line style of the client and the bot: `-name
-// value`, `-name=value`, also with two dashes. A switch stands alone
-// (`-forever`, or `-forever=false`). Arguments that are not options are
-// skipped, and "--" ends the options. Each program then reads the options it
-// knows (client/shell/options, bot/options).
+// The single-dash command-line style of the game's programs: `-name value`,
+// `-name=value`, also with two dashes. A switch stands alone (`-forever`, or
+// `-forever=false`). Arguments that are not options are skipped, and "--"
+// ends the options. Each program then reads the options it knows
+// (client/shell/options, bot/options, server/options).
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,8 @@
 // Writes the fuzzers' seed corpus: the wire vectors of the record encoding,
-// its failure cases, and mixed streams, each as a file of its own.
+// its failure cases, mixed streams and requests to the metrics endpoint,
+// each as a file of its own.
 //
-//   make_corpus DIR   writes DIR/receive/* and DIR/roundtrip/*
+//   make_corpus DIR   writes DIR/receive/*, DIR/roundtrip/* and DIR/http_reply/*
 
 #include <cstdint>
 #include <cstdio>
@@ -49,6 +50,7 @@ int main(const int argc, char** argv) {
     const std::filesystem::path root = argv[1];
     std::filesystem::create_directories(root / "receive");
     std::filesystem::create_directories(root / "roundtrip");
+    std::filesystem::create_directories(root / "http_reply");
 
     const Bytes damage = Cat({Hex("61 2C FF 81 03 01 01 13 "), Text("MessagePlayerDamage"), Hex("01 FF 82 00 01 01 01 06 "),
                               Text("Amount"), Hex("01 04 00 00 00 05 FF 82 01 1E 00 61 05 FF 82 01 1E 00 ")});
@@ -108,6 +110,19 @@ int main(const int argc, char** argv) {
         Bytes bytes(size);
         for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
         Write(root / "roundtrip" / ("random-" + std::to_string(size)), bytes);
+    }
+
+    // Requests to the metrics endpoint: a scraper's, and a few it refuses.
+    const std::vector<std::pair<std::string, std::string>> requests = {
+        {"scrape", "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1:9464\r\nUser-Agent: Prometheus/2.42.0\r\n"
+                   "Accept: text/plain;version=0.0.4;q=0.5,*/*;q=0.1\r\n\r\n"},
+        {"head-bare-lines", "HEAD /metrics?x=1 HTTP/1.0\n\n"},
+        {"post", "POST /metrics HTTP/1.1\r\nContent-Length: 2\r\n\r\nab"},
+        {"other-path", "GET /../etc HTTP/1.1\r\n\r\n"},
+        {"half", "GET /metrics HTTP/1.1\r\nHost:"},
+    };
+    for (const auto& [name, text] : requests) {
+        Write(root / "http_reply" / name, Bytes(text.begin(), text.end()));
     }
     return 0;
 }

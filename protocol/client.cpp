@@ -12,6 +12,7 @@
 #include <asio/post.hpp>
 #include <asio/write.hpp>
 
+#include "protocol/counters.hpp"
 #include "protocol/draining_read.hpp"
 
 namespace protocol {
@@ -132,6 +133,7 @@ void Client::waitForInput() {
             self->endReading();
             return;
         }
+        Add(Count::BytesReceived, n);
         self->messageReader.Feed(std::span(self->arrivals.data(), n), *self);
         if (n < self->arrivals.size()) {
             self->waitForInput();
@@ -159,6 +161,7 @@ void Client::readAvailable() {
     for (int turn = 0; turn < BuffersPerTurn;) {
         const ssize_t n = ::recv(connection.native_handle(), readBuffer.data(), readBuffer.size(), MSG_DONTWAIT);
         if (n > 0) {
+            Add(Count::BytesReceived, static_cast<std::size_t>(n));
             messageReader.Feed(std::span(readBuffer.data(), static_cast<std::size_t>(n)), *this);
             if (static_cast<std::size_t>(n) < readBuffer.size()) {
                 waitForInput();
@@ -193,7 +196,7 @@ void Client::endReading() {
 }
 
 bool Client::OnCommand(const NetworkMessage code) {
-    logging::Print(receivedLines[code]);
+    if (logging::Detailed()) logging::Print(receivedLines[code]);
     return !role.NeedsMessageHandler || currentHandlers().messageHandler != nullptr;
 }
 
@@ -204,6 +207,7 @@ void Client::OnMessage(const NetworkMessage code, const Record* record) {
 }
 
 void Client::OnRecordError(NetworkMessage, const Error& error) {
+    Add(Count::RecordsFailed);
     logging::Printf("{}\n", error);
 }
 
@@ -249,7 +253,10 @@ void Client::flushLocked() {
         return;
     }
     if (writeInFlight) {
-        if (pending.size() + inFlight.size() > MaxQueuedOutput) breakLocked(Error{std::string(PeerNotReading)});
+        if (pending.size() + inFlight.size() > MaxQueuedOutput) {
+            Add(Count::SlowReadersCut);
+            breakLocked(Error{std::string(PeerNotReading)});
+        }
         return;
     }
     const auto taken = sendNowLocked(pending);
@@ -274,7 +281,9 @@ std::optional<std::size_t> Client::sendNowLocked(const std::span<const std::uint
         breakLocked(Error{std::error_code(errno, std::system_category()).message()});
         return std::nullopt;
     }
-    return sent > 0 ? static_cast<std::size_t>(sent) : 0;
+    if (sent <= 0) return 0;
+    Add(Count::BytesSent, static_cast<std::size_t>(sent));
+    return static_cast<std::size_t>(sent);
 }
 
 void Client::startWrite() {
@@ -285,7 +294,8 @@ void Client::startWrite() {
         return;
     }
     asio::async_write(connection, asio::buffer(inFlight),
-                      [self = shared_from_this()](const asio::error_code& error, std::size_t) {
+                      [self = shared_from_this()](const asio::error_code& error, const std::size_t written) {
+                          Add(Count::BytesSent, written);
                           self->finishWrite(error);
                       });
 }
@@ -304,10 +314,12 @@ void Client::finishWrite(const asio::error_code& error) {
 
 // The first failure is logged once; from then on every send is dropped. A
 // peer that stopped reading also has its socket shut down, so that its reader
-// ends and its disconnect handler runs.
+// ends and its disconnect handler runs. A send to a connection that has
+// already ended is how every match ends (the one who stays is told, the one
+// who left is not), so below the debug level it is no error to report.
 void Client::breakLocked(const Error& error) {
     broken = true;
-    if (role.LogsSends) logging::Printf("{}\n", error);
+    if (role.LogsSends && (!closed || logging::Detailed())) logging::Printf("{}\n", error);
     pending = Bytes();
     if (!closed) {
         ::shutdown(connection.native_handle(), SHUT_RDWR);

@@ -200,7 +200,7 @@ template <class T>
 void Client::SendData(NetworkMessage msg, const T& data) {
     std::lock_guard lock(sendMutex);
     if (broken) return;
-    if (role.LogsSends) logging::Printf("sendData: {}", data);
+    if (role.LogsSends && logging::Detailed()) logging::Printf("sendData: {}", data);
     sendRecordLocked(msg, data);
 }
 
@@ -208,7 +208,7 @@ template <class T>
 void Client::SendData(NetworkMessage msg, const std::shared_ptr<const T>& data) {
     std::lock_guard lock(sendMutex);
     if (broken) return;
-    if (role.LogsSends) logging::Printf("sendData: {}", Ref<T>{*data});
+    if (role.LogsSends && logging::Detailed()) logging::Printf("sendData: {}", Ref<T>{*data});
     sendRecordLocked(msg, *data);
 }
 

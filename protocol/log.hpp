@@ -8,6 +8,7 @@
 // lines; or hand them to a thread of the log's own that writes them, so that
 // the loop never waits for the disk before it passes a command on.
 
+#include <atomic>
 #include <functional>
 #include <string_view>
 
@@ -16,6 +17,20 @@
 namespace logging {
 
 void Print(std::string_view message);
+
+// How much a program logs. Debug is every line the programs have always
+// written, one or more for each command; Info leaves those out for a line at
+// each match's start and end and a summary a minute; Warn keeps only what
+// went wrong. Lines of what went wrong, and of a server's stop, show at every
+// level.
+enum class Level { Debug, Info, Warn };
+
+inline std::atomic<Level> currentLevel = Level::Debug;
+
+// Set once at start, before any thread logs.
+inline void SetLevel(const Level level) { currentLevel.store(level, std::memory_order_relaxed); }
+inline Level CurrentLevel() { return currentLevel.load(std::memory_order_relaxed); }
+inline bool Detailed() { return CurrentLevel() == Level::Debug; }
 
 template <class... Args>
 void Printf(fmt::format_string<Args...> format, Args&&... args) {

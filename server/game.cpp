@@ -4,6 +4,7 @@
 #include <span>
 
 #include "protocol/command_lines.hpp"
+#include "protocol/counters.hpp"
 #include "protocol/log.hpp"
 
 namespace server {
@@ -30,6 +31,8 @@ std::shared_ptr<Game> Game::NewGame(const std::vector<std::shared_ptr<Client>>& 
     // by plain pointer, and fetches what relaying a command touches: the
     // match and, in a pair, the partner's connection (which the match keeps
     // alive).
+    // Counted before a player can leave it, which ends it.
+    protocol::Add(protocol::Count::MatchesStarted);
     const std::lock_guard starting(game->startMutex);
     Game* const match = game.get();
     const auto matchBytes = std::as_bytes(std::span(match, 1));
@@ -43,6 +46,7 @@ std::shared_ptr<Game> Game::NewGame(const std::vector<std::shared_ptr<Client>>& 
     }
     game->Start();
     game->started.store(true, std::memory_order_release);
+    if (logging::CurrentLevel() == logging::Level::Info) logging::Printf("Match started: {}", game->playerNames());
     return game;
 }
 
@@ -65,26 +69,59 @@ void Game::Start() const {
 
 void Game::handlePlayerMessage(const Client& client, const NetworkMessage msg, const Record* data) const {
     static const protocol::CommandLines received("(Game) Received player message: {}\n");
-    logging::Print(received[msg]);
+    if (logging::Detailed()) logging::Print(received[msg]);
     switch (msg) {
     case protocol::MsgGameEnd:
+        end("game over");
+        [[fallthrough]];
     case protocol::MsgMoveDown:
     case protocol::MsgKilled:
     case protocol::MsgMoveLeft:
     case protocol::MsgMoveRight:
-    case protocol::MsgMoveUp: sendToAllExcept(msg, client); break;
+    case protocol::MsgMoveUp:
+        protocol::AddRelayed(msg);
+        sendToAllExcept(msg, client);
+        break;
     case protocol::MsgDamage:
     case protocol::MsgRespawn:
     case protocol::MsgTeleport:
-        if (data != nullptr) sendDataToAllExcept(msg, *data, client);
+        if (data != nullptr) {
+            protocol::AddRelayed(msg);
+            sendDataToAllExcept(msg, *data, client);
+        }
         break;
     default: break;  // "1", "2" and unlisted bytes go nowhere
     }
 }
 
 void Game::handlePlayerDisconnect(const Client& client) const {
-    logging::Print("(Game) Player disconnected.\n");
+    protocol::Add(protocol::Count::ConnectionsClosed);
+    if (logging::Detailed()) logging::Print("(Game) Player disconnected.\n");
+    end(fmt::format("player {} left", client.Id()));
     sendToAllExcept(protocol::MsgOpponentLeft, client);
+}
+
+Game::~Game() {
+    end("its players are gone");
+}
+
+// Who plays, for the log: "players 5 and 6".
+std::string Game::playerNames() const {
+    std::string names = "players ";
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        if (i > 0) names += i + 1 == players.size() ? " and " : ", ";
+        names += std::to_string(players[i].client->Id());
+    }
+    return names;
+}
+
+// A match ends once, when its game is over or its first player leaves: it
+// then no longer counts as running, though it goes on relaying whatever its
+// players still send.
+void Game::end(const std::string_view why) const {
+    if (ended.exchange(true, std::memory_order_relaxed)) return;
+    protocol::Add(protocol::Count::MatchesEnded);
+    if (logging::CurrentLevel() == logging::Level::Info) logging::Printf("Match ended: {}: {}", playerNames(), why);
 }
 
 void Game::waitForStart() const {

@@ -13,6 +13,8 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "protocol/client.hpp"
@@ -32,6 +34,7 @@ public:
     // `players` may point into the match itself: a match is never copied.
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
+    ~Game();
 
 private:
     Game() = default;
@@ -40,6 +43,8 @@ private:
     void Start() const;
     // Returns once every start record is queued.
     void waitForStart() const;
+    std::string playerNames() const;
+    void end(std::string_view why) const;
 
     void handlePlayerMessage(const protocol::Client& client, protocol::NetworkMessage msg,
                              const protocol::Record* data) const;
@@ -53,6 +58,7 @@ private:
     // larger match keeps them on the heap.
     std::span<const Player> players;
     std::atomic<bool> started = false;  // set once every start record is queued
+    mutable std::atomic<bool> ended = false;  // the game is over or a player has left
     std::array<Player, 2> pairPlayers;
     std::vector<Player> morePlayers;
     // Held by NewGame from before the handlers are installed until `started`.

@@ -1,18 +1,37 @@
 // The server: pairs players on TCP port 46337 and relays their commands.
-// It takes no arguments and runs until it is killed.
+// Without options it logs every command and runs until it is stopped; on
+// SIGTERM or SIGINT it lets running matches end before it exits.
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "protocol/counters.hpp"
 #include "protocol/io_threads.hpp"
+#include "protocol/log.hpp"
 #include "protocol/messages.hpp"
 #include "protocol/open_file_limit.hpp"
+#include "server/graceful_stop.hpp"
+#include "server/metrics_endpoint.hpp"
+#include "server/metrics_text.hpp"
+#include "server/minute_summary.hpp"
+#include "server/options.hpp"
 #include "server/server.hpp"
 
-int main() {
+int main(const int argc, char** const argv) {
+    const auto options = server::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!options) {
+        std::fputs(std::string(server::Usage).c_str(), stderr);
+        return 2;
+    }
+    logging::SetLevel(options->LogLevel);
+
     protocol::RaiseOpenFileLimit();
     // A log reader that goes away must not end the server: a failed write to
     // standard error is simply lost.
@@ -28,5 +47,21 @@ int main() {
     protocol::IoThreads threads(std::max(1u, std::thread::hardware_concurrency() / 2), std::chrono::milliseconds(20));
     const auto lobby = std::make_shared<server::Server>(threads);
     lobby->Run(protocol::Port);
+
+    // The metrics, the summary and the stop all live on the accept loop's
+    // thread; each costs it a moment now and then (a scrape sums a few
+    // kilobytes of counters).
+    if (options->Metrics) {
+        const auto metrics = std::make_shared<server::MetricsEndpoint>(threads.First(), [lobby] {
+            return server::MetricsText(protocol::SumCounters(), {.PlayersWaiting = lobby->Waiting()});
+        });
+        if (const auto error = metrics->Listen(*options->Metrics)) logging::Fatalf("{}\n", *error);
+        metrics->Serve();
+    }
+    std::optional<server::MinuteSummary> summary;
+    if (options->LogLevel == logging::Level::Info) summary.emplace(threads.First());
+    const server::GracefulStop stop(threads, lobby, options->Drain);
+
     threads.Run();
+    return 0;
 }

@@ -1,9 +1,11 @@
 #include "server/server.hpp"
 
-#include <asio/ip/v6_only.hpp>
+#include <algorithm>
 
+#include "protocol/counters.hpp"
 #include "protocol/log.hpp"
 #include "server/game.hpp"
+#include "server/listen.hpp"
 
 namespace server {
 
@@ -17,29 +19,9 @@ void Server::Run(const std::uint16_t port) {
 }
 
 std::optional<protocol::Error> Server::Listen(const std::uint16_t port) {
-    const auto fail = [port](const asio::error_code& error) {
+    if (const asio::error_code error = ListenOn(networkListener, std::nullopt, port)) {
         return protocol::Error{fmt::format("listen tcp :{}: {}", port, error.message())};
-    };
-    asio::error_code error;
-    // One dual-stack socket takes IPv4 and IPv6 alike; a machine without IPv6
-    // gets an IPv4 socket instead. Every step's failure is reported as it
-    // happens: a socket that stayed IPv6-only would miss every IPv4 player.
-    asio::ip::address everyAddress = asio::ip::address_v6::any();
-    networkListener.open(asio::ip::tcp::v6(), error);
-    if (!error) {
-        networkListener.set_option(asio::ip::v6_only(false), error);
-        if (error) return fail(error);
-    } else {
-        everyAddress = asio::ip::address_v4::any();
-        networkListener.open(asio::ip::tcp::v4(), error);
-        if (error) return fail(error);
     }
-    networkListener.set_option(asio::socket_base::reuse_address(true), error);
-    if (error) return fail(error);
-    networkListener.bind({everyAddress, port}, error);
-    if (error) return fail(error);
-    networkListener.listen(asio::socket_base::max_listen_connections, error);
-    if (error) return fail(error);
     return std::nullopt;
 }
 
@@ -67,6 +49,7 @@ void Server::acceptNext() {
     networkListener.async_accept(threadForNextConnection(), [self = shared_from_this()](
                                                                 const asio::error_code& error,
                                                                 protocol::Socket socket) {
+        if (!self->accepting) return;
         if (error) {
             logging::Printf("{}", error.message());
         } else {
@@ -79,6 +62,12 @@ void Server::acceptNext() {
 void Server::addClient(protocol::Socket socket) {
     ++nextClientId;
     const auto client = Client::NewClient(std::move(socket), protocol::ServerRole, nextClientId);
+    protocol::Add(protocol::Count::ConnectionsAccepted);
+    if (everyConnection.size() >= 2 * everyConnectionPruned) {
+        std::erase_if(everyConnection, [](const auto& connection) { return connection.expired(); });
+        everyConnectionPruned = std::max<std::size_t>(everyConnection.size(), 64);
+    }
+    everyConnection.push_back(client);
     // Bound weakly: the lobby lives for the whole process, and a strong
     // reference from every connection back to it would keep it alive forever
     // in tests that start and stop servers.
@@ -99,14 +88,39 @@ void Server::addClient(protocol::Socket socket) {
 // Called with clientsWaitingMutex held; waits on nothing: the match only
 // queues its start records. The match lives on in its connections' handlers.
 void Server::StartNewGame(const std::vector<std::shared_ptr<Client>>& clients) {
-    logging::Print("StartNewGame()");
+    if (logging::Detailed()) logging::Print("StartNewGame()");
     Game::NewGame(clients);
 }
 
 void Server::handleWaitingClientDisconnect(const Client& disconnectedClient) {
+    protocol::Add(protocol::Count::ConnectionsClosed);
     std::lock_guard lock(clientsWaitingMutex);
-    logging::Print("Client disconnected.\n");
+    if (logging::Detailed()) logging::Print("Client disconnected.\n");
     std::erase_if(clientsWaiting, [&](const auto& c) { return c->Id() == disconnectedClient.Id(); });
+}
+
+std::size_t Server::Waiting() {
+    std::lock_guard lock(clientsWaitingMutex);
+    return clientsWaiting.size();
+}
+
+void Server::StopAccepting() {
+    accepting = false;
+    asio::error_code ignored;
+    networkListener.close(ignored);
+}
+
+std::size_t Server::DropWaiting() {
+    std::lock_guard lock(clientsWaitingMutex);
+    for (const auto& client : clientsWaiting) client->Close();
+    return clientsWaiting.size();
+}
+
+void Server::CloseAll() {
+    for (const auto& connection : everyConnection) {
+        if (const auto client = connection.lock()) client->Close();
+    }
+    everyConnection.clear();
 }
 
 }  // namespace server

@@ -3,9 +3,10 @@
 // them from 1, keeps a connection without an opponent waiting, and turns
 // every two waiting connections into a match.
 //
-// Threads: the accept loop is one chain of handlers, so `nextClientId` and
-// `networkListener` need no lock; `clientsWaiting` is shared with the readers
-// of waiting connections and lives under `clientsWaitingMutex`.
+// Threads: the accept loop is one chain of handlers, so `nextClientId`,
+// `networkListener` and `everyConnection` need no lock, and the stop's calls
+// below run on the accept loop's thread too; `clientsWaiting` is shared with
+// the readers of waiting connections and lives under `clientsWaitingMutex`.
 
 #include <cstdint>
 #include <memory>
@@ -36,6 +37,16 @@ public:
 
     std::uint16_t Port() const;
 
+    // Connections waiting for an opponent now; any thread.
+    std::size_t Waiting();
+
+    // The steps of a stop, on the accept loop's thread. Closing a connection
+    // ends it as its peer leaving would: its reader runs its disconnect
+    // handler, so a match's other player is told.
+    void StopAccepting();
+    std::size_t DropWaiting();  // returns how many were dropped
+    void CloseAll();
+
 private:
     asio::io_context::executor_type threadForNextConnection();
     void acceptNext();
@@ -45,7 +56,12 @@ private:
 
     protocol::IoThreads& threads;
     asio::ip::tcp::acceptor networkListener;
+    bool accepting = true;
     std::int64_t nextClientId = 0;
+    // Every connection accepted, for a stop to close what is left; the
+    // expired entries are dropped whenever the list has doubled.
+    std::vector<std::weak_ptr<protocol::Client>> everyConnection;
+    std::size_t everyConnectionPruned = 0;
     std::vector<std::shared_ptr<protocol::Client>> clientsWaiting;
     std::mutex clientsWaitingMutex;
 };

@@ -8,6 +8,7 @@
 
 #include <random>
 
+#include "protocol/counters.hpp"
 #include "protocol/encoding.hpp"
 #include "protocol/messages.hpp"
 #include "support/heap_counts.hpp"
@@ -119,6 +120,7 @@ TEST_F(RobustnessTest, PlayerThatNeverReadsIsCutOffWithoutStallingItsFlooder) {
     auto flooder = Connect();
     auto sleeper = Connect(4096);
     ASSERT_EQ(flooder->Receive()->Code, protocol::MsgGameStart);
+    const std::uint64_t slowReadersBefore = protocol::SumCounters()[protocol::Count::SlowReadersCut];
 
     // Teleports with full-width coordinates: about 25 bytes each on the wire.
     std::mt19937 random(99);
@@ -140,6 +142,8 @@ TEST_F(RobustnessTest, PlayerThatNeverReadsIsCutOffWithoutStallingItsFlooder) {
         EXPECT_EQ(message->Code, protocol::MsgOpponentLeft);
     }
     EXPECT_TRUE(log.WaitFor("peer is not reading: more than 1 MiB of output waits unsent"));
+    EXPECT_EQ(protocol::SumCounters()[protocol::Count::SlowReadersCut] - slowReadersBefore, 1u)
+        << "the cut is counted for the metrics";
     ExpectBystanderServed();
 }
 

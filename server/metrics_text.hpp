@@ -1,0 +1,21 @@
+#pragma once
+// The server's metrics in the Prometheus text exposition format: the summed
+// counters of every thread and the gauges read at the moment of a scrape.
+
+#include <cstddef>
+#include <string>
+
+#include "protocol/counters.hpp"
+
+namespace server {
+
+// What is read from the server's own state at a scrape rather than counted.
+// A further kind of connection (people watching a match, say) adds its gauge
+// here and a line in MetricsText.
+struct Gauges {
+    std::size_t PlayersWaiting = 0;
+};
+
+std::string MetricsText(const protocol::CounterTotals& totals, const Gauges& gauges);
+
+}  // namespace server

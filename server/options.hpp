@@ -1,0 +1,49 @@
+#pragma once
+// The server's command line, in the game's single-dash style. With no
+// options the server runs as it always has: port 46337, every line logged,
+// no metrics.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/log.hpp"
+
+namespace server {
+
+// Where metrics are served: an IP address (empty: every address) and a port.
+struct ListenAddress {
+    std::string Host;
+    std::uint16_t Port = 0;
+};
+
+struct Options {
+    std::optional<ListenAddress> Metrics;          // none: no metrics served
+    std::chrono::seconds Drain{30};                // how long running matches may play on at a stop
+    logging::Level LogLevel = logging::Level::Debug;
+};
+
+inline constexpr int MaxDrainSeconds = 24 * 60 * 60;
+
+inline constexpr std::string_view Usage =
+    "Usage of server:\n"
+    "  -metrics string\n"
+    "    \tserve Prometheus metrics over HTTP at ADDR:PORT, path /metrics; ADDR is an IP address,\n"
+    "    \t[IPv6] in brackets, or empty for every address (default: no metrics)\n"
+    "  -drain int\n"
+    "    \tseconds that running matches may play on after SIGTERM or SIGINT, 0 to 86400 (default 30)\n"
+    "  -log-level string\n"
+    "    \tdebug (every command), info (matches, errors, a summary a minute) or warn (errors) (default debug)\n";
+
+// The options, or nothing when the command line asks for help, names an
+// unknown option or gives a value that does not parse (the caller prints
+// Usage and exits with status 2).
+std::optional<Options> ParseOptions(const std::vector<std::string>& arguments);
+
+// "ADDR:PORT", "[ADDR]:PORT" or ":PORT", with a port from 1 to 65535.
+std::optional<ListenAddress> ParseListenAddress(std::string_view text);
+
+}  // namespace server

@@ -1,0 +1,75 @@
+// The server's command line: no options is the server as it always was;
+// metrics addresses, drain times and log levels; everything that must end in
+// the usage instead.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "server/options.hpp"
+
+namespace {
+
+using server::ListenAddress;
+using server::Options;
+
+struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::optional<Options> expected;  // none: usage and exit status 2
+};
+
+Options With(const std::function<void(Options&)>& change) {
+    Options options;
+    change(options);
+    return options;
+}
+
+TEST(ServerOptions, ParsesTheSingleDashStyleAndRefusesTheRest) {
+    const std::vector<Case> cases{
+        {"nothing: no metrics, 30 s of drain, every line logged", {}, Options{}},
+        {"every option, values apart", {"-metrics", "127.0.0.1:9464", "-drain", "5", "-log-level", "info"},
+         With([](Options& o) {
+             o.Metrics = ListenAddress{"127.0.0.1", 9464};
+             o.Drain = std::chrono::seconds(5);
+             o.LogLevel = logging::Level::Info;
+         })},
+        {"values joined, two dashes", {"--metrics=:9464", "-drain=0", "--log-level=warn"}, With([](Options& o) {
+             o.Metrics = ListenAddress{"", 9464};
+             o.Drain = std::chrono::seconds(0);
+             o.LogLevel = logging::Level::Warn;
+         })},
+        {"IPv6 in brackets", {"-metrics", "[::1]:80"}, With([](Options& o) { o.Metrics = ListenAddress{"::1", 80}; })},
+        {"the longest drain", {"-drain", "86400"}, With([](Options& o) { o.Drain = std::chrono::seconds(86400); })},
+        {"help", {"-help"}, std::nullopt},
+        {"-h", {"-h"}, std::nullopt},
+        {"unknown option", {"-port", "1"}, std::nullopt},
+        {"an option without its value", {"-drain"}, std::nullopt},
+        {"metrics without a port", {"-metrics", "127.0.0.1"}, std::nullopt},
+        {"metrics on port 0", {"-metrics", ":0"}, std::nullopt},
+        {"metrics on a port too large", {"-metrics", ":65536"}, std::nullopt},
+        {"metrics on a host name", {"-metrics", "localhost:9464"}, std::nullopt},
+        {"IPv6 without brackets", {"-metrics", "::1:9464"}, std::nullopt},
+        {"IPv4 in brackets", {"-metrics", "[127.0.0.1]:9464"}, std::nullopt},
+        {"empty brackets", {"-metrics", "[]:9464"}, std::nullopt},
+        {"a negative drain", {"-drain", "-1"}, std::nullopt},
+        {"a drain past a day", {"-drain", "86401"}, std::nullopt},
+        {"a drain with a unit", {"-drain", "30s"}, std::nullopt},
+        {"an unknown level", {"-log-level", "error"}, std::nullopt},
+        {"a level in capitals", {"-log-level", "INFO"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = server::ParseOptions(c.arguments);
+        ASSERT_EQ(parsed.has_value(), c.expected.has_value()) << c.name;
+        if (!parsed) continue;
+        EXPECT_EQ(parsed->Metrics.has_value(), c.expected->Metrics.has_value()) << c.name;
+        if (parsed->Metrics && c.expected->Metrics) {
+            EXPECT_EQ(parsed->Metrics->Host, c.expected->Metrics->Host) << c.name;
+            EXPECT_EQ(parsed->Metrics->Port, c.expected->Metrics->Port) << c.name;
+        }
+        EXPECT_EQ(parsed->Drain, c.expected->Drain) << c.name;
+        EXPECT_EQ(parsed->LogLevel, c.expected->LogLevel) << c.name;
+    }
+}
+
+}  // namespace
