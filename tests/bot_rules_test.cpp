@@ -148,10 +148,10 @@ public:
         bots[1] = std::make_unique<bot::Bot>(second, dialer(1), std::make_shared<const client::TheCode>(mapText));
     }
 
-    // Plays frames until `done` or until `limitMs` of frame time has
+    // Plays frames until `done` or until `limitMs` more of frame time has
     // passed; true when done.
     bool PlayUntil(const std::function<bool()>& done, const float limitMs) {
-        for (; static_cast<float>(frame) * FrameMs < limitMs; ++frame) {
+        for (const long first = frame; static_cast<float>(frame - first) * FrameMs < limitMs; ++frame) {
             bots[0]->Frame(FrameMs);
             bots[1]->Frame(FrameMs);
             if (done()) return true;
