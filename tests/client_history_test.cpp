@@ -530,7 +530,7 @@ TEST_F(HistoryTest, ReportPrintsTheMatchesThenTheRoundsNewestLast) {
     EXPECT_EQ(result.Output,
               "Matches\n"
               "Date              Outcome        Efficiency  At par    WPM  Accuracy  Words  Damage  Kills  Deaths  Length\n"
-              "2024-05-01 09:15  opponent left        100%     0/0    0.0      100%      0       0      0       0    0:09\n"
+              "2024-05-01 09:15  opponent left        none     0/0    0.0      100%      0       0      0       0    0:09\n"
               "2024-05-02 10:30  won                   63%     1/2   20.0       80%      9     131     10       3    3:08\n"
               "\n"
               "Drill rounds\n"

@@ -18,6 +18,8 @@ namespace {
 constexpr std::string_view MatchRow =
     "{:<16}  {:<13}  {:>10}  {:>6}  {:>5}  {:>8}  {:>5}  {:>6}  {:>5}  {:>6}  {:>6}\n";
 constexpr std::string_view RoundRow = "{:<16}  {:>7}  {:>10}  {:>6}\n";
+// The efficiency cell of a match without a trip: there is nothing to measure.
+constexpr std::string_view NoTripsCell = "none";
 
 std::string Date(const std::chrono::sys_seconds time) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
@@ -52,7 +54,7 @@ std::string HistoryTables(const std::vector<SavedMatch>& matches, const std::vec
                        "Words", "Damage", "Kills", "Deaths", "Length");
         for (const SavedMatch& match : matches) {
             fmt::format_to(out, fmt::runtime(MatchRow), Date(match.Time), OutcomeText(match.Outcome),
-                           fmt::format("{}%", match.EfficiencyPercent()),
+                           match.Trips > 0 ? fmt::format("{}%", match.EfficiencyPercent()) : std::string(NoTripsCell),
                            fmt::format("{}/{}", match.TripsAtPar, match.Trips),
                            fmt::format("{:.1f}", match.WordsPerMinute()), fmt::format("{}%", match.AccuracyPercent()),
                            match.WordsCompleted, match.DamageDealt, match.Kills, match.Deaths,
