@@ -108,6 +108,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     static client::Game theGame;
     game = &theGame;
+    // The game waits for the display's refresh; the benchmark measures what
+    // a frame costs, so it draws unpaced.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     game->openWindow();
     game->createTexts();
     StartMatch();
