@@ -55,8 +55,9 @@ void HistoryKeeper::work() {
         if (jobs.empty()) break;  // stopping, with everything handed over tried
         busy = true;
         std::deque<Job> taken = std::exchange(jobs, {});
+        const bool reload = !stopping;  // read under the lock: the main thread sets it
         lock.unlock();
-        saveAndReload(std::move(taken), !stopping);
+        saveAndReload(std::move(taken), reload);
         lock.lock();
     }
     lock.unlock();
