@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ public:
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
-    // Keeps every finished match in the history at `path`, and shows the
+    // Keeps every match played to its end or left, with its recording, in
+    // the history at `path`, and shows the
     // player's progress from it while it waits for a match.
     void KeepHistoryIn(const std::filesystem::path& path);
 
@@ -119,6 +121,7 @@ private:
     ProgressView progressView;
     DrillView drillView;
     std::unique_ptr<HistoryKeeper> history;
+    std::optional<std::uint64_t> page;  // the hash of data/map.txt, once a match has ended
     std::shared_ptr<const HistoryProgress> shownProgress;  // what the progress view was prepared with
     std::chrono::milliseconds dialLimit = DialLimit;
     std::string dialledHost;

@@ -1,6 +1,7 @@
 // The game program: a title menu, or with -connect a dial straight away, then
 // the duel in a desktop-full-screen window. With -report it prints the
-// player's history instead and exits, before anything of SDL starts.
+// player's history instead and exits, and with -export it writes a match's
+// replay file and exits, both before anything of SDL starts.
 
 #include <csignal>
 #include <cstdio>
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path history =
         options->History.empty() ? client::DefaultPath() : std::filesystem::path(options->History);
     if (options->Report) return client::PrintHistoryReport(history, stdout);
+    if (options->Export) return client::ExportReplay(history, *options->Export, options->ExportFile);
 
     // A server that goes away must not end the game: a failed send is dropped.
     std::signal(SIGPIPE, SIG_IGN);

@@ -1,8 +1,9 @@
 #pragma once
 // The client's command line, in single-dash style (`-connect host`,
-// `-connect=host`, also with two dashes): `-connect HOST`, `-history PATH`
-// and the switch `-report`.
+// `-connect=host`, also with two dashes): `-connect HOST`, `-history PATH`,
+// `-export N FILE` and the switches `-report` and `-drill`.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@ struct Options {
     std::string History;  // the history's file; empty: the default place
     bool Report = false;  // print the history and exit, without a window
     bool Drill = false;   // start with a practice round
+    // Write the match of this id (client -report lists them) to ExportFile
+    // as a replay file and exit, without a window.
+    std::optional<std::int64_t> Export;
+    std::string ExportFile;
 };
 
 inline constexpr std::string_view Usage =
@@ -22,6 +27,8 @@ inline constexpr std::string_view Usage =
     "    \tserver host to connect to (port 46337); empty shows the title menu\n"
     "  -drill\n"
     "    \tstart with a practice round: targets to reach with motions, no server\n"
+    "  -export N FILE\n"
+    "    \twrite match N of the history (-report lists the ids) to FILE as a replay file and exit\n"
     "  -history string\n"
     "    \tthe history's database file (default $XDG_DATA_HOME/vellastrine/history.db)\n"
     "  -report\n"
