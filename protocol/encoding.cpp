@@ -292,6 +292,7 @@ template std::optional<Error> RecordEncoder::Encode(const MessageWatchRefused&, 
 template void RecordEncoder::Define<MessagePlayerDamage>(Bytes&);
 template void RecordEncoder::Define<MessagePlayerRespawn>(Bytes&);
 template void RecordEncoder::Define<MessagePlayerTeleport>(Bytes&);
+template void RecordEncoder::Define<MessageListedMatch>(Bytes&);
 
 // ---- RecordDecoder ---------------------------------------------------------
 

@@ -80,6 +80,7 @@ extern template std::optional<Error> RecordEncoder::Encode(const MessageWatchRef
 extern template void RecordEncoder::Define<MessagePlayerDamage>(Bytes&);
 extern template void RecordEncoder::Define<MessagePlayerRespawn>(Bytes&);
 extern template void RecordEncoder::Define<MessagePlayerTeleport>(Bytes&);
+extern template void RecordEncoder::Define<MessageListedMatch>(Bytes&);
 
 enum class DecodeStatus { NeedMore, Done, Failed };
 
