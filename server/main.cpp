@@ -47,6 +47,7 @@ int main(const int argc, char** const argv) {
     // thousand or more, and the log's writer wakes 50 times a second per loop.
     protocol::IoThreads threads(std::max(1u, std::thread::hardware_concurrency() / 2), std::chrono::milliseconds(20));
     const auto lobby = std::make_shared<server::Server>(threads);
+    if (const auto error = lobby->Listen(protocol::Port)) logging::Fatalf("{}\n", *error);
     std::shared_ptr<server::WatchLobby> watching;
     if (options->WatchPort != 0) {
         watching = std::make_shared<server::WatchLobby>(
@@ -55,7 +56,7 @@ int main(const int argc, char** const argv) {
         watching->Serve();
         lobby->LetWatch(watching);
     }
-    lobby->Run(protocol::Port);
+    lobby->Serve();
 
     // The metrics, the summary and the stop all live on the accept loop's
     // thread; each costs it a moment now and then (a scrape sums a few
