@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <asio/buffer.hpp>
+#include <asio/dispatch.hpp>
 #include <asio/post.hpp>
 #include <asio/write.hpp>
 
@@ -14,6 +15,9 @@ namespace {
 
 // A send buffer larger than this goes back to the heap once it has drained.
 constexpr std::size_t KeptQueue = 4096;
+
+// Queued bytes past this are written without waiting for the next flush.
+constexpr std::size_t FlushEarly = 16 * 1024;
 
 void Release(protocol::Bytes& bytes) {
     if (bytes.capacity() > KeptQueue) {
@@ -92,12 +96,25 @@ void Viewer::Close() {
 }
 
 void Viewer::CloseOnceSent() {
-    const std::lock_guard lock(mutex);
-    closeWhenSent = true;
-    if (!writeInFlight && pending.empty()) {
-        closed = true;
-        asio::post(socket.get_executor(), [self = shared_from_this()] { self->closeSocket(); });
+    {
+        const std::lock_guard lock(mutex);
+        closeWhenSent = true;
+        if (!writeInFlight && pending.empty()) {
+            closed = true;
+            asio::post(socket.get_executor(), [self = shared_from_this()] { self->closeSocket(); });
+            return;
+        }
     }
+    Flush();
+}
+
+void Viewer::Flush() {
+    {
+        const std::lock_guard lock(mutex);
+        if (writeInFlight || pending.empty() || (closed && !closeWhenSent)) return;
+        writeInFlight = true;
+    }
+    asio::dispatch(socket.get_executor(), [self = shared_from_this()] { self->startWrite(); });
 }
 
 void Viewer::closeSocket() {
@@ -182,7 +199,9 @@ void Viewer::queuedLocked() {
         asio::post(socket.get_executor(), [self = shared_from_this()] { self->closeSocket(); });
         return;
     }
-    if (writeInFlight) return;
+    // Written at the lobby's next flush, or at once when a burst has filled
+    // a good part of the queue.
+    if (writeInFlight || pending.size() < FlushEarly) return;
     writeInFlight = true;
     asio::post(socket.get_executor(), [self = shared_from_this()] { self->startWrite(); });
 }

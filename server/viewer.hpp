@@ -1,7 +1,10 @@
 #pragma once
 // One viewer's connection to the watch port: it reads the viewer's picks,
 // and sends it lists, the match it watches and refusals through one bounded
-// queue. A viewer that lets more than MaxViewerQueue wait unsent is cut off.
+// queue, which the lobby flushes a few times a second: a viewer follows a
+// match a moment behind, and costs the server a write per flush rather than
+// one per command. A viewer that lets more than MaxViewerQueue wait unsent
+// is cut off.
 //
 // Threads: reading, writing and closing happen on the viewer's own event
 // loop; the sends below may be called from any thread (a match's relay
@@ -45,6 +48,8 @@ public:
     void Close();
     // Closes once everything queued has been written.
     void CloseOnceSent();
+    // Starts writing what is queued, unless a write is under way.
+    void Flush();
 
     // A list as the lobby builds it once for every viewer ('M' and a value
     // message per match, then 'L'), sent only while the viewer watches

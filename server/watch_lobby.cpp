@@ -14,7 +14,7 @@
 namespace server {
 
 WatchLobby::WatchLobby(protocol::IoThreads& threads_, const WatchLimits& limits_)
-    : threads(threads_), limits(limits_), listener(threads_.First()), refresh(threads_.First()) {}
+    : threads(threads_), limits(limits_), listener(threads_.First()), ticker(threads_.First()) {}
 
 std::optional<protocol::Error> WatchLobby::Listen(const std::uint16_t port) {
     if (const asio::error_code error = ListenOn(listener, std::nullopt, port)) {
@@ -30,7 +30,7 @@ std::uint16_t WatchLobby::Port() const {
 
 void WatchLobby::Serve() {
     acceptNext();
-    refreshEverySecond();
+    tick();
 }
 
 void WatchLobby::acceptNext() {
@@ -64,9 +64,15 @@ void WatchLobby::addViewer(protocol::Socket socket) {
     viewer->Read();
 }
 
-void WatchLobby::refreshEverySecond() {
-    refresh.expires_after(std::chrono::seconds(1));
-    refresh.async_wait([weak = weak_from_this()](const asio::error_code& error) {
+// Each viewer's queue is written once a flush, however many commands its
+// match has relayed since: the cost of a viewer grows with time, not with
+// its players' pace.
+constexpr std::chrono::milliseconds FlushInterval{200};
+constexpr int TicksPerList = 5;
+
+void WatchLobby::tick() {
+    ticker.expires_after(FlushInterval);
+    ticker.async_wait([weak = weak_from_this()](const asio::error_code& error) {
         const auto self = weak.lock();
         if (error || !self || !self->accepting) return;
         std::vector<std::shared_ptr<Viewer>> all;
@@ -74,11 +80,12 @@ void WatchLobby::refreshEverySecond() {
             const std::lock_guard lock(self->mutex);
             all = self->viewers;
         }
-        if (!all.empty()) {
+        if (++self->ticks % TicksPerList == 0 && !all.empty()) {
             const protocol::Bytes list = self->listBytes();
             for (const auto& viewer : all) viewer->SendListIfWaiting(list);
         }
-        self->refreshEverySecond();
+        for (const auto& viewer : all) viewer->Flush();
+        self->tick();
     });
 }
 
@@ -145,7 +152,7 @@ void WatchLobby::StopAccepting() {
     accepting = false;
     asio::error_code ignored;
     listener.close(ignored);
-    refresh.cancel();
+    ticker.cancel();
 }
 
 void WatchLobby::CloseAll() {

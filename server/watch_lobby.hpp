@@ -1,7 +1,8 @@
 #pragma once
 // The watch port: accepts viewers, keeps the running matches they may pick,
-// sends each viewer that watches nothing the list of them every second, and
-// joins a viewer to the match it picks. It never touches a player's
+// sends each viewer that watches nothing the list of them every second,
+// joins a viewer to the match it picks, and flushes every viewer's queue
+// five times a second. It never touches a player's
 // connection: a match reaches it only when it starts and when it ends.
 //
 // Threads: the accept loop and the list's refresh run on the first event
@@ -68,14 +69,15 @@ public:
 private:
     void acceptNext();
     void addViewer(protocol::Socket socket);
-    void refreshEverySecond();
+    void tick();
     // The list of running matches as every viewer receives it, made once.
     protocol::Bytes listBytes();
 
     protocol::IoThreads& threads;
     const WatchLimits limits;
     asio::ip::tcp::acceptor listener;
-    asio::steady_timer refresh;
+    asio::steady_timer ticker;
+    int ticks = 0;
     bool accepting = true;
 
     std::mutex mutex;
