@@ -93,6 +93,15 @@ protected:
     std::vector<std::shared_ptr<WirePeer>> viewers;
 };
 
+// A line for each of a few hundred thousand commands would only slow a
+// flood; a cut's line comes at every level.
+struct QuietLog {
+    QuietLog() { logging::SetLevel(logging::Level::Warn); }
+    ~QuietLog() { logging::SetLevel(logging::Level::Debug); }
+    QuietLog(const QuietLog&) = delete;
+    QuietLog& operator=(const QuietLog&) = delete;
+};
+
 // A relayed command as a viewer reads it: F or S, then the command.
 struct Marked {
     NetworkMessage Sender;
@@ -227,12 +236,7 @@ TEST_F(WatchTest, PickOfNoRunningMatchIsRefusedAndZeroLeavesAMatchForTheList) {
 }
 
 TEST_F(WatchTest, ViewerThatNeverReadsIsCutOffWhileTheRelayGoesOn) {
-    // A line for each of a few hundred thousand commands would only slow the
-    // flood; the cut's line comes at every level.
-    logging::SetLevel(logging::Level::Warn);
-    struct DebugAgain {
-        ~DebugAgain() { logging::SetLevel(logging::Level::Debug); }
-    } debugAgain;
+    const QuietLog quiet;
     auto [flooder, partner] = ConnectPair();
     auto sleeper = ConnectViewer(4096);
     ASSERT_TRUE(Pick(*sleeper, 1));
@@ -284,10 +288,7 @@ TEST_F(WatchTest, ViewerThatNeverReadsIsCutOffWhileTheRelayGoesOn) {
 }
 
 TEST_F(WatchTest, MatchPastItsCatchUpBoundIsWatchedLiveWithTheMissedCounted) {
-    logging::SetLevel(logging::Level::Warn);
-    struct DebugAgain {
-        ~DebugAgain() { logging::SetLevel(logging::Level::Debug); }
-    } debugAgain;
+    const QuietLog quiet;
     auto [first, second] = ConnectPair();
     // Full-width teleports, some 25 bytes each in the log: well past its bound.
     const int sent = static_cast<int>(server::MaxCatchUpBytes / 10);

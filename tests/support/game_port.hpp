@@ -5,16 +5,16 @@
 #include <cstdint>
 #include <fstream>
 #include <sstream>
+#include <cstdio>
 #include <string>
-
-#include <fmt/format.h>
 
 namespace testing_support {
 
 // A socket listens on `port`, IPv4 or IPv6 (state 0A in the kernel's tables,
 // where the port is in hex).
 inline bool PortListening(const std::uint16_t port) {
-    const std::string suffix = fmt::format(":{:04X}", port);
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, ":%04X", static_cast<unsigned>(port));
     for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
         std::ifstream file(table);
         std::string line;
