@@ -25,10 +25,13 @@ using protocol::Bytes;
 using namespace wire_bytes;
 
 // Mode byte of the receive fuzzer: bit 0 client, bits 1-2 the OnCommand
-// policy, bits 3-7 the split.
+// policy, bits 3-7 the split; bit 7 also turns the sides into the watch
+// port's (server) and the viewer's (client).
 constexpr std::uint8_t Server = 0;
 constexpr std::uint8_t Client = 1;
 constexpr std::uint8_t Waiting = 2;
+constexpr std::uint8_t WatchPort = 0x80;
+constexpr std::uint8_t Viewer = 0x81;
 
 // `count` empty record types with fresh ids from `firstId`, back to back.
 Bytes ManyEmptyTypes(const std::int64_t firstId, const int count) {
@@ -107,6 +110,51 @@ int main(const int argc, char** argv) {
         }
     }
     Write(root / "receive" / "mixed-client", mixed);
+
+    // What a viewer sends the watch port, and what the watch port sends a
+    // viewer: a list, a match from its start records through its commands to
+    // its end, and a refusal.
+    protocol::RecordEncoder pickEncoder;
+    Bytes picks{WatchPort, protocol::MsgPick};
+    (void)pickEncoder.Encode(protocol::MessagePick{3}, picks);
+    picks.push_back(protocol::MsgPick);
+    (void)pickEncoder.Encode(protocol::MessagePick{0}, picks);
+    picks.push_back('r');
+    Write(root / "receive" / "watch-picks", picks);
+
+    protocol::RecordEncoder watchEncoder;
+    Bytes watch{Viewer};
+    for (const std::int64_t id : {1, 2}) {
+        watch.push_back(protocol::MsgListedMatch);
+        (void)watchEncoder.Encode(protocol::MessageListedMatch{id, 30 * id, id, 9 - id}, watch);
+    }
+    watch.push_back(protocol::MsgListEnd);
+    watch.push_back(protocol::MsgWatchStart);
+    watchEncoder.Define<protocol::MessagePlayerDamage>(watch);
+    watchEncoder.Define<protocol::MessagePlayerRespawn>(watch);
+    watchEncoder.Define<protocol::MessagePlayerTeleport>(watch);
+    (void)watchEncoder.Encode(protocol::MessageWatchStart{2, 60, 2, 7, 0}, watch);
+    for (const std::int64_t player : {1, 2}) {
+        watch.push_back(protocol::MsgGameStart);
+        (void)watchEncoder.Encode(protocol::MessageGameStart{player, "data/player1.png", 1248, 32, 0, "data/player2.png", 32, 1248},
+                                  watch);
+    }
+    for (int i = 0; i < 12; ++i) {
+        watch.push_back(i % 2 == 0 ? protocol::MsgFromFirst : protocol::MsgFromSecond);
+        watch.push_back("astrk3"[i % 6]);
+        switch (watch.back()) {
+        case 'a': protocol::RecordEncoder::EncodeValue(protocol::MessagePlayerDamage{12}, watch); break;
+        case 's': protocol::RecordEncoder::EncodeValue(protocol::MessagePlayerRespawn{32, 1248}, watch); break;
+        case 't': protocol::RecordEncoder::EncodeValue(protocol::MessagePlayerTeleport{64.0f * i, 1216}, watch); break;
+        default: break;
+        }
+    }
+    watch.push_back(protocol::MsgMatchEnd);
+    (void)watchEncoder.Encode(protocol::MessageMatchEnd{2, 1, 0}, watch);
+    watch.push_back(protocol::MsgListEnd);
+    watch.push_back(protocol::MsgWatchRefused);
+    (void)watchEncoder.Encode(protocol::MessageWatchRefused{"too many viewers"}, watch);
+    Write(root / "receive" / "watch-stream", watch);
 
     std::mt19937 random(1);
     for (const std::size_t size : {8, 24, 64, 200}) {

@@ -1,13 +1,15 @@
 // Feeds arbitrary bytes to the receiving side of a connection, as a server or
-// as a client, and checks that the messages reported do not depend on how
+// a client of a player's stream, or as either end of a watch stream, and checks that the messages reported do not depend on how
 // the bytes were split into reads. Every decoded record is also relayed
 // (encoded anew and decoded on a fresh stream) and must come back the same.
 //
 // Input: one mode byte, then the stream.
-//   bit 0     the reading side: 0 server, 1 client
+//   bit 0     the reading side: 0 server, 1 client; with bit 7 set, 0 the
+//             watch port reading a viewer, 1 a viewer reading the server
 //   bits 1-2  OnCommand: accept all, refuse all (a waiting connection),
 //             refuse every other command, refuse codes with bit 4 set
 //   bits 3-7  the largest piece of the split read, as a power of two
+//             (modulo 17)
 
 #include <cstddef>
 #include <cstdint>
@@ -94,7 +96,9 @@ std::vector<std::string> Read(const protocol::Side side, const int policy, const
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, const std::size_t size) {
     if (size == 0) return 0;
     const std::uint8_t mode = data[0];
-    const auto side = (mode & 1) != 0 ? protocol::Side::Client : protocol::Side::Server;
+    constexpr protocol::Side Sides[] = {protocol::Side::Server, protocol::Side::Client, protocol::Side::Watch,
+                                        protocol::Side::Viewer};
+    const protocol::Side side = Sides[(mode & 1) | ((mode >> 6) & 2)];
     const int policy = (mode >> 1) & 3;
     const std::size_t maxPiece = std::size_t{1} << ((mode >> 3) % 17);
     const std::span<const std::uint8_t> stream(data + 1, size - 1);

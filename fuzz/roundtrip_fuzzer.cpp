@@ -1,7 +1,11 @@
 // Builds records from the fuzz input, sends them with their command bytes on
 // one stream as a client would, and reads the stream back as the server and
 // as the client: every record must arrive with the values it was sent with,
-// however the stream is split into reads.
+// however the stream is split into reads. The same records then travel on a
+// watch stream as the server writes it for a viewer (the relayed ones as
+// shared value messages behind definitions sent ahead, each marked by its
+// sender, among the watch port's own records), and a viewer's picks as the
+// watch port reads them.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -9,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "fuzz/travelled.hpp"
@@ -104,6 +109,80 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, const std::size_
             CheckingSink sink(sent, side);
             for (std::size_t at = 0; at < stream.size(); at += step) {
                 reader.Feed(std::span(stream).subspan(at, std::min(step, stream.size() - at)), sink);
+            }
+            if (!sink.AllArrived()) std::abort();
+        }
+    }
+
+    // A watch stream: what a viewer is sent, and what it sends.
+    std::vector<Sent> watched;
+    protocol::RecordEncoder watchEncoder;
+    protocol::Bytes watch{protocol::MsgWatchStart};
+    watchEncoder.Define<protocol::MessagePlayerDamage>(watch);
+    watchEncoder.Define<protocol::MessagePlayerRespawn>(watch);
+    watchEncoder.Define<protocol::MessagePlayerTeleport>(watch);
+    const protocol::MessageWatchStart start{static_cast<std::int64_t>(size), -1, INT64_MAX, INT64_MIN, 7};
+    if (watchEncoder.Encode(start, watch)) std::abort();
+    watched.push_back({protocol::MsgWatchStart, start});
+    std::vector<Sent> picks;
+    protocol::RecordEncoder pickEncoder;
+    protocol::Bytes pickStream;
+    for (const Sent& record : sent) {
+        if (record.Code == protocol::MsgGameStart) {
+            watch.push_back(record.Code);
+            if (watchEncoder.Encode(record.Value, watch)) std::abort();
+            watched.push_back(record);
+            const auto& value = std::get<protocol::MessageGameStart>(record.Value);
+            const protocol::MessageListedMatch listed{value.MyClientId, value.EnemyClientId, value.MyClientId / 2, 3};
+            watch.push_back(protocol::MsgListedMatch);
+            if (watchEncoder.Encode(listed, watch)) std::abort();
+            watched.push_back({protocol::MsgListedMatch, listed});
+            const protocol::MessageWatchRefused refused{value.MyTexture};
+            watch.push_back(protocol::MsgWatchRefused);
+            if (watchEncoder.Encode(refused, watch)) std::abort();
+            watched.push_back({protocol::MsgWatchRefused, refused});
+            pickStream.push_back(protocol::MsgPick);
+            if (pickEncoder.Encode(protocol::MessagePick{value.EnemyClientId}, pickStream)) std::abort();
+            picks.push_back({protocol::MsgPick, protocol::MessagePick{value.EnemyClientId}});
+        } else {
+            // The sender's mark is a message of its own, with no record.
+            watch.push_back(watched.size() % 2 == 0 ? protocol::MsgFromFirst : protocol::MsgFromSecond);
+            watched.push_back({watch.back(), protocol::MessagePick{}});
+            watch.push_back(record.Code);
+            protocol::RecordEncoder::EncodeValue(record.Value, watch);
+            watched.push_back(record);
+        }
+    }
+    watch.push_back(protocol::MsgMatchEnd);
+    const protocol::MessageMatchEnd end{start.MatchId, 2, 1};
+    if (watchEncoder.Encode(end, watch)) std::abort();
+    watched.push_back({protocol::MsgMatchEnd, end});
+
+    class WatchSink final : public protocol::MessageSink {
+    public:
+        explicit WatchSink(const std::vector<Sent>& expected) : expected_(expected) {}
+        bool OnCommand(NetworkMessage) override { return true; }
+        void OnMessage(const NetworkMessage code, const Record* record) override {
+            if (next_ >= expected_.size() || expected_[next_].Code != code) std::abort();
+            const bool marked = code == protocol::MsgFromFirst || code == protocol::MsgFromSecond;
+            if ((record == nullptr) != marked) std::abort();
+            if (record != nullptr && !fuzzing::SameAfterTravel(expected_[next_].Value, *record)) std::abort();
+            ++next_;
+        }
+        void OnRecordError(NetworkMessage, const protocol::Error&) override { std::abort(); }
+        bool AllArrived() const { return next_ == expected_.size(); }
+
+    private:
+        const std::vector<Sent>& expected_;
+        std::size_t next_ = 0;
+    };
+    for (const auto& [side, bytes, expected] : {std::tuple{protocol::Side::Viewer, &watch, &watched},
+                                                std::tuple{protocol::Side::Watch, &pickStream, &picks}}) {
+        for (const std::size_t step : {bytes->size() + 1, piece}) {
+            protocol::MessageReader reader(side);
+            WatchSink sink(*expected);
+            for (std::size_t at = 0; at < bytes->size(); at += step) {
+                reader.Feed(std::span(*bytes).subspan(at, std::min(step, bytes->size() - at)), sink);
             }
             if (!sink.AllArrived()) std::abort();
         }

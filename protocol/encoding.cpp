@@ -48,10 +48,14 @@ constexpr std::uint64_t FieldDescriptionFieldCount = 2;   // name, type id
 
 std::mutex typeIdMutex;
 std::int64_t nextTypeId = 65;
-std::array<std::atomic<std::int64_t>, RecordTypeCount> typeIds{};
+std::array<std::atomic<std::int64_t>, PlayerRecordTypeCount> typeIds{};
 
 template <class T>
 std::int64_t TypeIdOf() {
+    constexpr std::size_t index = RecordIndex<T>();
+    if constexpr (index >= PlayerRecordTypeCount) {
+        return FirstWatchTypeId + static_cast<std::int64_t>(index - PlayerRecordTypeCount);
+    }
     std::atomic<std::int64_t>& slot = typeIds[RecordIndex<T>()];
     const std::int64_t known = slot.load(std::memory_order_acquire);
     if (known != 0) [[likely]] return known;
@@ -247,24 +251,48 @@ std::optional<Error> RecordEncoder::Encode(const T& record, Bytes& out) {
     const std::size_t valueBound = ValueBodyBound(record);
     if (valueBound >= MaxBody && ValueBodySize(id, record) >= MaxBody) return Error{std::string(MessageTooLong)};
 
-    constexpr std::uint8_t definedBit = 1u << RecordIndex<T>();
-    if ((defined_ & definedBit) == 0) {
-        AppendMessage(out, DefinitionBound<T>(), [&](std::uint8_t* body) { return WriteDefinitionBody<T>(body, id); });
-        defined_ |= definedBit;
-    }
-
+    Define<T>(out);
     AppendMessage(out, valueBound, [&](std::uint8_t* body) { return WriteValueBody(body, id, record); });
     return std::nullopt;
+}
+
+template <class T>
+void RecordEncoder::Define(Bytes& out) {
+    constexpr auto definedBit = static_cast<std::uint16_t>(1u << RecordIndex<T>());
+    static_assert(RecordTypeCount <= 16, "one bit per record type");
+    if ((defined_ & definedBit) != 0) [[likely]] return;
+    const std::int64_t id = TypeIdOf<T>();
+    AppendMessage(out, DefinitionBound<T>(), [&](std::uint8_t* body) { return WriteDefinitionBody<T>(body, id); });
+    defined_ |= definedBit;
 }
 
 std::optional<Error> RecordEncoder::Encode(const Record& record, Bytes& out) {
     return std::visit([&](const auto& r) { return Encode(r, out); }, record);
 }
 
+void RecordEncoder::EncodeValue(const Record& record, Bytes& out) {
+    std::visit(
+        [&](const auto& r) {
+            using T = std::decay_t<decltype(r)>;
+            const std::int64_t id = TypeIdOf<T>();
+            AppendMessage(out, ValueBodyBound(r), [&](std::uint8_t* body) { return WriteValueBody(body, id, r); });
+        },
+        record);
+}
+
 template std::optional<Error> RecordEncoder::Encode(const MessageGameStart&, Bytes&);
 template std::optional<Error> RecordEncoder::Encode(const MessagePlayerDamage&, Bytes&);
 template std::optional<Error> RecordEncoder::Encode(const MessagePlayerRespawn&, Bytes&);
 template std::optional<Error> RecordEncoder::Encode(const MessagePlayerTeleport&, Bytes&);
+template std::optional<Error> RecordEncoder::Encode(const MessagePick&, Bytes&);
+template std::optional<Error> RecordEncoder::Encode(const MessageListedMatch&, Bytes&);
+template std::optional<Error> RecordEncoder::Encode(const MessageWatchStart&, Bytes&);
+template std::optional<Error> RecordEncoder::Encode(const MessageMatchEnd&, Bytes&);
+template std::optional<Error> RecordEncoder::Encode(const MessageWatchRefused&, Bytes&);
+template void RecordEncoder::Define<MessagePlayerDamage>(Bytes&);
+template void RecordEncoder::Define<MessagePlayerRespawn>(Bytes&);
+template void RecordEncoder::Define<MessagePlayerTeleport>(Bytes&);
+template void RecordEncoder::Define<MessageListedMatch>(Bytes&);
 
 // ---- RecordDecoder ---------------------------------------------------------
 

@@ -45,17 +45,42 @@ public:
     std::optional<Error> Encode(const T& record, Bytes& out);
     std::optional<Error> Encode(const Record& record, Bytes& out);
 
+    // Appends the definition message of T's type unless this stream has
+    // carried it. A record must follow at once, in the same message: the
+    // definitions ride ahead of its value as an encode writes them.
+    template <class T>
+    void Define(Bytes& out);
+
+    // Appends the value message alone, for a stream whose reader already
+    // holds the type's definition: bytes that several streams share once
+    // each has carried the definitions. Records without strings only.
+    static void EncodeValue(const Record& record, Bytes& out);
+
 private:
     // Messages are built in place at the end of `out`, so no scratch buffer
     // is kept.
-    std::uint8_t defined_ = 0;  // bit i: alternative i of Record is defined on this stream
+    std::uint16_t defined_ = 0;  // bit i: alternative i of Record is defined on this stream
 };
+
+// The watch port's record types have fixed ids from here on, apart from the
+// players' own numbering (65 and up, in the order of first use), so that a
+// viewer never changes the ids on a player's stream.
+inline constexpr std::int64_t FirstWatchTypeId = 72;
 
 // Instantiated in encoding.cpp for the four records.
 extern template std::optional<Error> RecordEncoder::Encode(const MessageGameStart&, Bytes&);
 extern template std::optional<Error> RecordEncoder::Encode(const MessagePlayerDamage&, Bytes&);
 extern template std::optional<Error> RecordEncoder::Encode(const MessagePlayerRespawn&, Bytes&);
 extern template std::optional<Error> RecordEncoder::Encode(const MessagePlayerTeleport&, Bytes&);
+extern template std::optional<Error> RecordEncoder::Encode(const MessagePick&, Bytes&);
+extern template std::optional<Error> RecordEncoder::Encode(const MessageListedMatch&, Bytes&);
+extern template std::optional<Error> RecordEncoder::Encode(const MessageWatchStart&, Bytes&);
+extern template std::optional<Error> RecordEncoder::Encode(const MessageMatchEnd&, Bytes&);
+extern template std::optional<Error> RecordEncoder::Encode(const MessageWatchRefused&, Bytes&);
+extern template void RecordEncoder::Define<MessagePlayerDamage>(Bytes&);
+extern template void RecordEncoder::Define<MessagePlayerRespawn>(Bytes&);
+extern template void RecordEncoder::Define<MessagePlayerTeleport>(Bytes&);
+extern template void RecordEncoder::Define<MessageListedMatch>(Bytes&);
 
 enum class DecodeStatus { NeedMore, Done, Failed };
 

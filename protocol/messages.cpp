@@ -10,6 +10,11 @@ Record NewRecordFor(NetworkMessage code) {
     case MsgGameStart: return MessageGameStart{};
     case MsgDamage: return MessagePlayerDamage{};
     case MsgRespawn: return MessagePlayerRespawn{};
+    case MsgPick: return MessagePick{};
+    case MsgListedMatch: return MessageListedMatch{};
+    case MsgWatchStart: return MessageWatchStart{};
+    case MsgMatchEnd: return MessageMatchEnd{};
+    case MsgWatchRefused: return MessageWatchRefused{};
     default: return MessagePlayerTeleport{};
     }
 }

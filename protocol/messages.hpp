@@ -1,6 +1,7 @@
 #pragma once
 // The command codes and the four payload records that both programs speak,
-// and how each prints in a log line.
+// the codes and records of the watch port's streams, and how each prints in
+// a log line.
 
 #include <cstdint>
 #include <string>
@@ -28,6 +29,23 @@ inline constexpr NetworkMessage MsgTeleport = 't';
 inline constexpr NetworkMessage MsgMoveUp = 'u';
 
 inline constexpr std::uint16_t Port = 46337;
+
+// ---- Watching --------------------------------------------------------------
+// A viewer connects to the watch port and speaks a stream of its own, in the
+// same framing and encoding; a player's stream never carries these codes.
+
+inline constexpr std::uint16_t WatchPort = 46338;
+
+// Server to viewer.
+inline constexpr NetworkMessage MsgListedMatch = 'M';   // one running match of a list
+inline constexpr NetworkMessage MsgListEnd = 'L';       // the list just sent is complete
+inline constexpr NetworkMessage MsgWatchStart = 'W';    // the picked match follows: both "1" records, then its commands
+inline constexpr NetworkMessage MsgFromFirst = 'F';     // the next message is a command of the match's first player
+inline constexpr NetworkMessage MsgFromSecond = 'S';    // ... of its second player
+inline constexpr NetworkMessage MsgMatchEnd = 'E';      // the watched match is over; a list follows
+inline constexpr NetworkMessage MsgWatchRefused = 'X';  // a limit refused the viewer
+// Viewer to server: the only code a viewer may send.
+inline constexpr NetworkMessage MsgPick = 'P';
 
 struct MessageGameStart {
     std::int64_t MyClientId = 0;
@@ -58,22 +76,79 @@ struct MessagePlayerTeleport {
     bool operator==(const MessagePlayerTeleport&) const = default;
 };
 
+// A viewer's choice: the match to watch, or 0 to leave the one it watches
+// and get the list again.
+struct MessagePick {
+    std::int64_t MatchId = 0;
+    bool operator==(const MessagePick&) const = default;
+};
+
+// A running match as a list shows it. Kills count the opponent's deaths
+// that each player's own client reported.
+struct MessageListedMatch {
+    std::int64_t MatchId = 0;
+    std::int64_t Seconds = 0;  // since the match started
+    std::int64_t FirstKills = 0;
+    std::int64_t SecondKills = 0;
+    bool operator==(const MessageListedMatch&) const = default;
+};
+
+// The picked match as the viewer joins it. `Missed` counts the commands sent
+// since the start that will not follow, because the match outgrew its
+// catch-up log: 0 means the viewer gets every command from the first.
+struct MessageWatchStart {
+    std::int64_t MatchId = 0;
+    std::int64_t Seconds = 0;
+    std::int64_t FirstKills = 0;
+    std::int64_t SecondKills = 0;
+    std::int64_t Missed = 0;
+    bool operator==(const MessageWatchStart&) const = default;
+};
+
+// The watched match is over. `Winner` is 1 or 2 for the first or the second
+// player; `Left` is the player whose connection ended, or 0 when the game
+// was won by its tenth kill.
+struct MessageMatchEnd {
+    std::int64_t MatchId = 0;
+    std::int64_t Winner = 0;
+    std::int64_t Left = 0;
+    bool operator==(const MessageMatchEnd&) const = default;
+};
+
+// Why a viewer or its pick was refused, for the viewer to show.
+struct MessageWatchRefused {
+    std::string Reason;
+    bool operator==(const MessageWatchRefused&) const = default;
+};
+
 // Any one payload record. The alternatives' order is fixed: it indexes
-// per-type state in the encoder and the decoder.
-using Record = std::variant<MessageGameStart, MessagePlayerDamage, MessagePlayerRespawn, MessagePlayerTeleport>;
+// per-type state in the encoder and the decoder. The players' four come
+// first, numbered as the program first encodes them; the watch port's
+// follow, with ids of their own (encoding.cpp).
+using Record = std::variant<MessageGameStart, MessagePlayerDamage, MessagePlayerRespawn, MessagePlayerTeleport,
+                            MessagePick, MessageListedMatch, MessageWatchStart, MessageMatchEnd, MessageWatchRefused>;
 inline constexpr std::size_t RecordTypeCount = std::variant_size_v<Record>;
+inline constexpr std::size_t PlayerRecordTypeCount = 4;
 
 // Which end of a connection reads a stream: the codes that carry a record
-// differ between them.
-enum class Side { Server, Client };
+// differ between them. `Watch` is the server reading a viewer, `Viewer` a
+// viewer reading the server's watch stream.
+enum class Side { Server, Client, Watch, Viewer };
 
 // True when a record follows this command byte on a stream read by `receiver`.
+// The watch port refuses every code but the pick before any record is read,
+// so the relayed codes' answer serves it unchanged.
 constexpr bool CarriesRecord(Side receiver, NetworkMessage code) {
     switch (code) {
     case MsgDamage:
     case MsgRespawn:
     case MsgTeleport: return true;
-    case MsgGameStart: return receiver == Side::Client;
+    case MsgGameStart: return receiver == Side::Client || receiver == Side::Viewer;
+    case MsgPick: return receiver == Side::Watch;
+    case MsgListedMatch:
+    case MsgWatchStart:
+    case MsgMatchEnd:
+    case MsgWatchRefused: return receiver == Side::Viewer;
     default: return false;
     }
 }
@@ -137,6 +212,48 @@ struct RecordInfo<MessagePlayerTeleport> {
     using T = MessagePlayerTeleport;
     static constexpr std::string_view Name = "MessagePlayerTeleport";
     static constexpr auto Fields = std::tuple{Field<T, float>{"X", &T::X}, Field<T, float>{"Y", &T::Y}};
+};
+
+template <>
+struct RecordInfo<MessagePick> {
+    using T = MessagePick;
+    static constexpr std::string_view Name = "MessagePick";
+    static constexpr auto Fields = std::tuple{Field<T, std::int64_t>{"MatchId", &T::MatchId}};
+};
+
+template <>
+struct RecordInfo<MessageListedMatch> {
+    using T = MessageListedMatch;
+    static constexpr std::string_view Name = "MessageListedMatch";
+    static constexpr auto Fields = std::tuple{
+        Field<T, std::int64_t>{"MatchId", &T::MatchId}, Field<T, std::int64_t>{"Seconds", &T::Seconds},
+        Field<T, std::int64_t>{"FirstKills", &T::FirstKills}, Field<T, std::int64_t>{"SecondKills", &T::SecondKills}};
+};
+
+template <>
+struct RecordInfo<MessageWatchStart> {
+    using T = MessageWatchStart;
+    static constexpr std::string_view Name = "MessageWatchStart";
+    static constexpr auto Fields = std::tuple{
+        Field<T, std::int64_t>{"MatchId", &T::MatchId},         Field<T, std::int64_t>{"Seconds", &T::Seconds},
+        Field<T, std::int64_t>{"FirstKills", &T::FirstKills},   Field<T, std::int64_t>{"SecondKills", &T::SecondKills},
+        Field<T, std::int64_t>{"Missed", &T::Missed}};
+};
+
+template <>
+struct RecordInfo<MessageMatchEnd> {
+    using T = MessageMatchEnd;
+    static constexpr std::string_view Name = "MessageMatchEnd";
+    static constexpr auto Fields = std::tuple{Field<T, std::int64_t>{"MatchId", &T::MatchId},
+                                              Field<T, std::int64_t>{"Winner", &T::Winner},
+                                              Field<T, std::int64_t>{"Left", &T::Left}};
+};
+
+template <>
+struct RecordInfo<MessageWatchRefused> {
+    using T = MessageWatchRefused;
+    static constexpr std::string_view Name = "MessageWatchRefused";
+    static constexpr auto Fields = std::tuple{Field<T, std::string>{"Reason", &T::Reason}};
 };
 
 template <class T>

@@ -6,6 +6,7 @@
 #include "protocol/command_lines.hpp"
 #include "protocol/counters.hpp"
 #include "protocol/log.hpp"
+#include "server/watch_lobby.hpp"
 
 namespace server {
 
@@ -13,7 +14,7 @@ using protocol::Client;
 using protocol::NetworkMessage;
 using protocol::Record;
 
-std::shared_ptr<Game> Game::NewGame(const std::vector<std::shared_ptr<Client>>& clients) {
+std::shared_ptr<Game> Game::NewGame(const std::vector<std::shared_ptr<Client>>& clients, WatchLobby* const watching) {
     auto game = std::shared_ptr<Game>(new Game());
     if (clients.size() <= game->pairPlayers.size()) {
         for (std::size_t i = 0; i < clients.size(); ++i) game->pairPlayers[i] = Player{clients[i]};
@@ -21,6 +22,9 @@ std::shared_ptr<Game> Game::NewGame(const std::vector<std::shared_ptr<Client>>& 
     } else {
         for (const auto& client : clients) game->morePlayers.push_back(Player{client});
         game->players = game->morePlayers;
+    }
+    if (watching != nullptr && clients.size() == 2) {
+        game->watch = watching->AddMatch({StartRecordFor(0, clients[0]->Id()), StartRecordFor(1, clients[1]->Id())});
     }
 
     // Installed only once `players` is complete, so a reader that is already
@@ -73,7 +77,15 @@ void Game::handlePlayerMessage(const Client& client, const NetworkMessage msg, c
     switch (msg) {
     case protocol::MsgGameEnd:
         end("game over");
-        [[fallthrough]];
+        protocol::AddRelayed(msg);
+        sendToAllExcept(msg, client);
+        if (watch) {
+            // Its sender has made the tenth kill.
+            const std::size_t sender = indexOf(client);
+            watch->Record(sender, msg, nullptr);
+            watch->End(static_cast<std::int64_t>(sender) + 1, 0);
+        }
+        break;
     case protocol::MsgMoveDown:
     case protocol::MsgKilled:
     case protocol::MsgMoveLeft:
@@ -81,6 +93,7 @@ void Game::handlePlayerMessage(const Client& client, const NetworkMessage msg, c
     case protocol::MsgMoveUp:
         protocol::AddRelayed(msg);
         sendToAllExcept(msg, client);
+        if (watch) watch->Record(indexOf(client), msg, nullptr);
         break;
     case protocol::MsgDamage:
     case protocol::MsgRespawn:
@@ -88,10 +101,15 @@ void Game::handlePlayerMessage(const Client& client, const NetworkMessage msg, c
         if (data != nullptr) {
             protocol::AddRelayed(msg);
             sendDataToAllExcept(msg, *data, client);
+            if (watch) watch->Record(indexOf(client), msg, data);
         }
         break;
     default: break;  // "1", "2" and unlisted bytes go nowhere
     }
+}
+
+std::size_t Game::indexOf(const Client& client) const {
+    return players[0].client.get() == &client ? 0 : 1;
 }
 
 void Game::handlePlayerDisconnect(const Client& client) const {
@@ -99,10 +117,15 @@ void Game::handlePlayerDisconnect(const Client& client) const {
     if (logging::Detailed()) logging::Print("(Game) Player disconnected.\n");
     end(fmt::format("player {} left", client.Id()));
     sendToAllExcept(protocol::MsgOpponentLeft, client);
+    if (watch) {
+        const std::size_t left = indexOf(client);
+        watch->End(static_cast<std::int64_t>(1 - left) + 1, static_cast<std::int64_t>(left) + 1);
+    }
 }
 
 Game::~Game() {
     end("its players are gone");
+    if (watch) watch->End(0, 0);
 }
 
 // Who plays, for the log: "players 5 and 6".

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "protocol/client.hpp"
+#include "server/match_watch.hpp"
 #include "server/player.hpp"
 
 namespace server {
@@ -29,7 +30,10 @@ public:
     // every player's start record. A handler that would send something meanwhile
     // waits for the start records: nothing the match relays or reports, not even
     // a departure at the instant of pairing, reaches a player before its own.
-    static std::shared_ptr<Game> NewGame(const std::vector<std::shared_ptr<protocol::Client>>& clients);
+    // With `watching`, a pair's match is listed there for viewers, and every
+    // command it relays goes to its catch-up log as well.
+    static std::shared_ptr<Game> NewGame(const std::vector<std::shared_ptr<protocol::Client>>& clients,
+                                         WatchLobby* watching = nullptr);
 
     // `players` may point into the match itself: a match is never copied.
     Game(const Game&) = delete;
@@ -45,6 +49,8 @@ private:
     void waitForStart() const;
     std::string playerNames() const;
     void end(std::string_view why) const;
+    // 0 for the pair's first player, 1 for its second.
+    std::size_t indexOf(const protocol::Client& client) const;
 
     void handlePlayerMessage(const protocol::Client& client, protocol::NetworkMessage msg,
                              const protocol::Record* data) const;
@@ -61,6 +67,7 @@ private:
     mutable std::atomic<bool> ended = false;  // the game is over or a player has left
     std::array<Player, 2> pairPlayers;
     std::vector<Player> morePlayers;
+    std::shared_ptr<MatchWatch> watch;  // none when nobody may watch
     // Held by NewGame from before the handlers are installed until `started`.
     mutable std::mutex startMutex;
 };

@@ -23,6 +23,7 @@
 #include "server/minute_summary.hpp"
 #include "server/options.hpp"
 #include "server/server.hpp"
+#include "server/watch_lobby.hpp"
 
 int main(const int argc, char** const argv) {
     const auto options = server::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -46,14 +47,24 @@ int main(const int argc, char** const argv) {
     // thousand or more, and the log's writer wakes 50 times a second per loop.
     protocol::IoThreads threads(std::max(1u, std::thread::hardware_concurrency() / 2), std::chrono::milliseconds(20));
     const auto lobby = std::make_shared<server::Server>(threads);
-    lobby->Run(protocol::Port);
+    if (const auto error = lobby->Listen(protocol::Port)) logging::Fatalf("{}\n", *error);
+    std::shared_ptr<server::WatchLobby> watching;
+    if (options->WatchPort != 0) {
+        watching = std::make_shared<server::WatchLobby>(
+            threads, server::WatchLimits{.Viewers = options->MaxViewers, .ViewersPerMatch = options->MaxViewersPerMatch});
+        if (const auto error = watching->Listen(options->WatchPort)) logging::Fatalf("{}\n", *error);
+        watching->Serve();
+        lobby->LetWatch(watching);
+    }
+    lobby->Serve();
 
     // The metrics, the summary and the stop all live on the accept loop's
     // thread; each costs it a moment now and then (a scrape sums a few
     // kilobytes of counters).
     if (options->Metrics) {
-        const auto metrics = std::make_shared<server::MetricsEndpoint>(threads.First(), [lobby] {
-            return server::MetricsText(protocol::SumCounters(), {.PlayersWaiting = lobby->Waiting()});
+        const auto metrics = std::make_shared<server::MetricsEndpoint>(threads.First(), [lobby, watching] {
+            return server::MetricsText(protocol::SumCounters(), {.PlayersWaiting = lobby->Waiting(),
+                                                                 .Viewers = watching ? watching->Viewers() : 0});
         });
         if (const auto error = metrics->Listen(*options->Metrics)) logging::Fatalf("{}\n", *error);
         metrics->Serve();

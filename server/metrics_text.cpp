@@ -57,6 +57,7 @@ std::string MetricsText(const protocol::CounterTotals& totals, const Gauges& gau
     out.One("vellastrine_connections_accepted_total", "counter", "Player connections accepted.",
             totals[Count::ConnectionsAccepted]);
     out.One("vellastrine_players_waiting", "gauge", "Players waiting for an opponent now.", gauges.PlayersWaiting);
+    out.One("vellastrine_viewers", "gauge", "Viewers connected to the watch port now.", gauges.Viewers);
     out.One("vellastrine_matches_running", "gauge", "Matches whose game is not over and whose players are both still there.",
             totals.RunningMatches());
     out.One("vellastrine_matches_started_total", "counter", "Matches started.", totals[Count::MatchesStarted]);

@@ -10,10 +10,9 @@
 namespace server {
 
 // What is read from the server's own state at a scrape rather than counted.
-// A further kind of connection (people watching a match, say) adds its gauge
-// here and a line in MetricsText.
 struct Gauges {
     std::size_t PlayersWaiting = 0;
+    std::size_t Viewers = 0;  // connected to the watch port
 };
 
 std::string MetricsText(const protocol::CounterTotals& totals, const Gauges& gauges);

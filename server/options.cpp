@@ -64,6 +64,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments) {
             const auto level = LevelNamed(value);
             if (!level) return std::nullopt;
             options.LogLevel = *level;
+        } else if (option.Name == "watch") {
+            const auto port = IntegerIn(value, 0, 65535);
+            if (!port) return std::nullopt;
+            options.WatchPort = static_cast<std::uint16_t>(*port);
+        } else if (option.Name == "max-viewers" || option.Name == "max-viewers-per-match") {
+            const auto limit = IntegerIn(value, 0, MaxViewersLimit);
+            if (!limit) return std::nullopt;
+            (option.Name == "max-viewers" ? options.MaxViewers : options.MaxViewersPerMatch) = static_cast<std::size_t>(*limit);
         } else {
             return std::nullopt;  // -h, -help and every unknown option
         }

@@ -30,6 +30,10 @@ std::uint16_t Server::Port() const {
     return networkListener.local_endpoint(error).port();
 }
 
+void Server::LetWatch(std::shared_ptr<WatchLobby> watching_) {
+    watching = std::move(watching_);
+}
+
 void Server::Serve() {
     acceptNext();
 }
@@ -89,7 +93,7 @@ void Server::addClient(protocol::Socket socket) {
 // queues its start records. The match lives on in its connections' handlers.
 void Server::StartNewGame(const std::vector<std::shared_ptr<Client>>& clients) {
     if (logging::Detailed()) logging::Print("StartNewGame()");
-    Game::NewGame(clients);
+    Game::NewGame(clients, watching.get());
 }
 
 void Server::handleWaitingClientDisconnect(const Client& disconnectedClient) {
@@ -108,6 +112,7 @@ void Server::StopAccepting() {
     accepting = false;
     asio::error_code ignored;
     networkListener.close(ignored);
+    if (watching) watching->StopAccepting();
 }
 
 std::size_t Server::DropWaiting() {
@@ -121,6 +126,7 @@ void Server::CloseAll() {
         if (const auto client = connection.lock()) client->Close();
     }
     everyConnection.clear();
+    if (watching) watching->CloseAll();
 }
 
 }  // namespace server

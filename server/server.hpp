@@ -19,6 +19,7 @@
 #include "protocol/client.hpp"
 #include "protocol/error.hpp"
 #include "protocol/io_threads.hpp"
+#include "server/watch_lobby.hpp"
 
 namespace server {
 
@@ -36,6 +37,10 @@ public:
     void Serve();
 
     std::uint16_t Port() const;
+
+    // Lets viewers follow the matches that start from now on, through
+    // `watching`, which this lobby's stop stops and closes too. Before Serve.
+    void LetWatch(std::shared_ptr<WatchLobby> watching);
 
     // Connections waiting for an opponent now; any thread.
     std::size_t Waiting();
@@ -64,6 +69,7 @@ private:
     std::size_t everyConnectionPruned = 0;
     std::vector<std::shared_ptr<protocol::Client>> clientsWaiting;
     std::mutex clientsWaitingMutex;
+    std::shared_ptr<WatchLobby> watching;  // none: nobody may watch
 };
 
 }  // namespace server

@@ -172,7 +172,59 @@ TEST(EncodingVectors, TypeIdsAreNumberedOnceForAllStreamsInOrderOfFirstEncoding)
     });
 }
 
+TEST(EncodingVectors, WatchRecordsLeaveThePlayersNumberingAndBytesAlone) {
+    EXPECT_IN_FRESH_PROCESS({
+        // A viewer served before any match: the watch records take their own
+        // fixed ids, and the first player record is still 65, byte for byte.
+        RecordEncoder viewer;
+        EncodeInChild(viewer, protocol::MessageListedMatch{1, 2, 3, 4});
+        EncodeInChild(viewer, protocol::MessageWatchRefused{"full"});
+        EncodeInChild(viewer, protocol::MessagePick{9});
+        Require(AssignedId<protocol::MessagePick>() == protocol::FirstWatchTypeId, "pick id");
+        Require(AssignedId<protocol::MessageWatchRefused>() == protocol::FirstWatchTypeId + 4, "refusal id");
+        RecordEncoder encoder;
+        Bytes stream{protocol::MsgDamage};
+        Require(!encoder.Encode(MessagePlayerDamage{15}, stream).has_value(), "encode failed");
+        RequireBytes(stream, Cat({Hex("61 2C FF 81 03 01 01 13"), Text("MessagePlayerDamage"), Hex("01 FF 82 00 01 01 01 06"),
+                                  Text("Amount"), Hex("01 04 00 00 00 05 FF 82 01 1E 00")}));
+        Require(AssignedId<MessagePlayerTeleport>() == 66, "second player type is not 66");
+    });
+}
+
 // ---- Encoding ------------------------------------------------------------------
+
+TEST(Encoder, DefinitionsAheadOfAnotherRecordLetSharedValueBytesDecode) {
+    // A watch stream defines the relayed types ahead of its own record, then
+    // carries value messages made once for every viewer.
+    RecordEncoder encoder;
+    Bytes stream;
+    encoder.Define<MessagePlayerTeleport>(stream);
+    encoder.Define<MessagePlayerDamage>(stream);
+    ASSERT_FALSE(encoder.Encode(protocol::MessageWatchStart{7, 1, 2, 3, 0}, stream).has_value());
+    const std::size_t own = stream.size();
+    encoder.Define<MessagePlayerTeleport>(stream);  // already on this stream: nothing
+    EXPECT_EQ(stream.size(), own);
+    const std::vector<Record> shared{MessagePlayerTeleport{96, 1248}, MessagePlayerDamage{-3}, MessagePlayerTeleport{0, 0}};
+    Bytes values;
+    for (const Record& record : shared) RecordEncoder::EncodeValue(record, values);
+    stream.insert(stream.end(), values.begin(), values.end());
+
+    RecordDecoder decoder;
+    std::span<const std::uint8_t> rest(stream);
+    Decoded start = DecodeOnce(decoder, Bytes(rest.begin(), rest.end()), protocol::MessageWatchStart{});
+    ASSERT_EQ(start.Status, DecodeStatus::Done) << start.Error;
+    EXPECT_EQ(start.Target, Record(protocol::MessageWatchStart{7, 1, 2, 3, 0}));
+    rest = rest.subspan(start.Consumed);
+    for (const Record& want : shared) {
+        Record target = want;
+        std::visit([](auto& r) { r = std::decay_t<decltype(r)>{}; }, target);
+        Decoded got = DecodeOnce(decoder, Bytes(rest.begin(), rest.end()), target);
+        ASSERT_EQ(got.Status, DecodeStatus::Done) << got.Error;
+        EXPECT_EQ(got.Target, want);
+        rest = rest.subspan(got.Consumed);
+    }
+    EXPECT_TRUE(rest.empty());
+}
 
 TEST(Encoder, WritesEachNumberInItsShortestForm) {
     const std::int64_t damage = AssignedId<MessagePlayerDamage>();

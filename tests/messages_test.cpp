@@ -21,7 +21,33 @@ TEST(Messages, OnlyFourCodesCarryARecordAndGameStartOnlyToClients) {
     }
 }
 
+TEST(Messages, WatchCodesCarryRecordsOnlyOnTheWatchStreams) {
+    const std::string viewerRecords = "1astMWEX";
+    for (int code = 0; code < 256; ++code) {
+        const auto byte = static_cast<NetworkMessage>(code);
+        const bool relayed = byte == 'a' || byte == 's' || byte == 't';
+        // The watch port's reader refuses every code but the pick before a
+        // record could follow, so the relayed codes keep their answer there.
+        EXPECT_EQ(CarriesRecord(Side::Watch, byte), relayed || byte == 'P') << code;
+        EXPECT_EQ(CarriesRecord(Side::Viewer, byte), viewerRecords.find(static_cast<char>(byte)) != std::string::npos && code != 0)
+            << code;
+    }
+    // No code of the watch streams means anything on a player's stream.
+    for (const NetworkMessage code : {MsgListedMatch, MsgListEnd, MsgWatchStart, MsgFromFirst, MsgFromSecond, MsgMatchEnd,
+                                      MsgWatchRefused, MsgPick}) {
+        for (const NetworkMessage player : {MsgGameStart, MsgOpponentLeft, MsgGameEnd, MsgDamage, MsgMoveDown, MsgKilled,
+                                            MsgMoveLeft, MsgMoveRight, MsgRespawn, MsgTeleport, MsgMoveUp}) {
+            EXPECT_NE(code, player);
+        }
+    }
+}
+
 TEST(Messages, EachRecordCodeMakesAFreshZeroedRecordOfItsType) {
+    EXPECT_EQ(std::get<MessagePick>(NewRecordFor(MsgPick)), MessagePick{});
+    EXPECT_EQ(std::get<MessageListedMatch>(NewRecordFor(MsgListedMatch)), MessageListedMatch{});
+    EXPECT_EQ(std::get<MessageWatchStart>(NewRecordFor(MsgWatchStart)), MessageWatchStart{});
+    EXPECT_EQ(std::get<MessageMatchEnd>(NewRecordFor(MsgMatchEnd)), MessageMatchEnd{});
+    EXPECT_EQ(std::get<MessageWatchRefused>(NewRecordFor(MsgWatchRefused)), MessageWatchRefused{});
     EXPECT_EQ(std::get<MessageGameStart>(NewRecordFor(MsgGameStart)), MessageGameStart{});
     EXPECT_EQ(std::get<MessagePlayerDamage>(NewRecordFor(MsgDamage)), MessagePlayerDamage{});
     EXPECT_EQ(std::get<MessagePlayerRespawn>(NewRecordFor(MsgRespawn)), MessagePlayerRespawn{});

@@ -104,6 +104,12 @@ TEST_F(ServerMetrics, AMatchsTrafficShowsInTheCounters) {
     EXPECT_EQ(delta("vellastrine_matches_running"), 1);
 }
 
+TEST(ServerMetricsText, ViewersShowAsAGauge) {
+    const auto samples = Samples(server::MetricsText(protocol::CounterTotals{}, {.PlayersWaiting = 1, .Viewers = 3}));
+    EXPECT_EQ(samples.at("vellastrine_viewers"), 3u);
+    EXPECT_EQ(samples.at("vellastrine_players_waiting"), 1u);
+}
+
 TEST_F(ServerMetrics, PrometheusChecksTheText) {
     auto [first, second] = ConnectPair();
     ASSERT_TRUE(first->Send(protocol::MsgMoveUp));

@@ -27,7 +27,24 @@ Options With(const std::function<void(Options&)>& change) {
 
 TEST(ServerOptions, ParsesTheSingleDashStyleAndRefusesTheRest) {
     const std::vector<Case> cases{
-        {"nothing: no metrics, 30 s of drain, every line logged", {}, Options{}},
+        {"nothing: no metrics, 30 s of drain, every line logged, watching on 46338", {}, Options{}},
+        {"the watch port moved, its limits set", {"-watch", "5000", "-max-viewers", "10", "-max-viewers-per-match=3"},
+         With([](Options& o) {
+             o.WatchPort = 5000;
+             o.MaxViewers = 10;
+             o.MaxViewersPerMatch = 3;
+         })},
+        {"nobody may watch", {"-watch", "0"}, With([](Options& o) { o.WatchPort = 0; })},
+        {"limits of 0 and the largest", {"-max-viewers", "0", "-max-viewers-per-match", "1000000"}, With([](Options& o) {
+             o.MaxViewers = 0;
+             o.MaxViewersPerMatch = 1000000;
+         })},
+        {"a watch port too large", {"-watch", "65536"}, std::nullopt},
+        {"a negative watch port", {"-watch", "-1"}, std::nullopt},
+        {"a watch address in place of a port", {"-watch", ":46338"}, std::nullopt},
+        {"a negative limit", {"-max-viewers", "-1"}, std::nullopt},
+        {"a limit past a million", {"-max-viewers-per-match", "1000001"}, std::nullopt},
+        {"a limit far past any integer", {"-max-viewers", "99999999999999999999999"}, std::nullopt},
         {"every option, values apart", {"-metrics", "127.0.0.1:9464", "-drain", "5", "-log-level", "info"},
          With([](Options& o) {
              o.Metrics = ListenAddress{"127.0.0.1", 9464};
@@ -69,6 +86,9 @@ TEST(ServerOptions, ParsesTheSingleDashStyleAndRefusesTheRest) {
         }
         EXPECT_EQ(parsed->Drain, c.expected->Drain) << c.name;
         EXPECT_EQ(parsed->LogLevel, c.expected->LogLevel) << c.name;
+        EXPECT_EQ(parsed->WatchPort, c.expected->WatchPort) << c.name;
+        EXPECT_EQ(parsed->MaxViewers, c.expected->MaxViewers) << c.name;
+        EXPECT_EQ(parsed->MaxViewersPerMatch, c.expected->MaxViewersPerMatch) << c.name;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "protocol/messages.hpp"
+#include "support/eventually.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/server_program.hpp"
 #include "support/wire_bytes.hpp"
@@ -68,6 +69,39 @@ TEST(ServerProcessTest, SecondServerOnTheSamePortExitsWithStatusOne) {
     EXPECT_TRUE(std::regex_match(second.Log(), std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} listen tcp :46337: .+\n)")))
         << second.Log();
     EXPECT_FALSE(first->Wait(100ms).has_value()) << "the first server keeps running";
+}
+
+TEST(ServerProcessTest, WatchPortListensOnEveryAddressMovesAndCloses) {
+    struct Case {
+        std::vector<std::string> Arguments;
+        std::uint16_t Listening;  // 0: no watch port at all
+    };
+    constexpr std::uint16_t Moved = 46339;
+    for (const Case& c : {Case{{}, protocol::WatchPort}, Case{{"-watch", "0"}, 0},
+                          Case{{"-watch", std::to_string(Moved)}, Moved}}) {
+        const std::string name = c.Arguments.empty() ? "no options" : c.Arguments[0] + " " + c.Arguments[1];
+        ScratchDirectory scratch("server_watch_port");
+        testing_support::ProgramOptions options = testing_support::ServerProgram(scratch.Path());
+        options.Argv.insert(options.Argv.end(), c.Arguments.begin(), c.Arguments.end());
+        std::unique_ptr<ChildProcess> server;
+        ASSERT_TRUE(testing_support::StartServer(server, options)) << name;
+        // The watch port opens just after the game's.
+        if (c.Listening != 0) {
+            EXPECT_TRUE(testing_support::Eventually([&] { return testing_support::PortListening(c.Listening); })) << name;
+        }
+        for (const std::uint16_t port : {protocol::WatchPort, Moved}) {
+            EXPECT_EQ(testing_support::PortListening(port), port == c.Listening) << name << ": port " << port;
+        }
+        if (c.Listening == 0) continue;
+        // A viewer on IPv4 and one on IPv6 each get the list: none running.
+        for (const char* address : {"127.0.0.1", "::1"}) {
+            WirePeer viewer(c.Listening, 0, address, protocol::Side::Viewer);
+            ASSERT_TRUE(viewer.Connected()) << name << " " << address;
+            const auto list = viewer.Receive();
+            ASSERT_TRUE(list.has_value()) << name << " " << address;
+            EXPECT_EQ(list->Code, protocol::MsgListEnd) << name << " " << address;
+        }
+    }
 }
 
 TEST(ServerProcessTest, KeepsServingWhenItsLogReaderGoesAway) {

@@ -20,6 +20,7 @@
 #include "tools/loadtest_options.hpp"
 #include "tools/memory_probe.hpp"
 #include "tools/paced_driver.hpp"
+#include "tools/watchers.hpp"
 
 namespace {
 
@@ -69,12 +70,27 @@ void AddTurn(loadtest::PacedTally& total, const loadtest::PacedTally& turn, cons
     total.Add(turn);
 }
 
+// A viewer that stops reading while a pair floods its match: it must be cut
+// off, the pair's relay go on, and the server's memory stay bounded.
+int RunStall(const loadtest::LoadtestOptions& options) {
+    fmt::print(stderr, "loadtest: a pair floods its match at {} while its viewer reads nothing\n", options.Server.Text);
+    const auto measured = loadtest::MeasureStall({options.Server, options.Watch, options.ServerPid});
+    if (const auto* const error = std::get_if<Error>(&measured)) return Fail("stall", *error);
+    const auto& figures = std::get<loadtest::StallFigures>(measured);
+    fmt::print("stall   sent_to_viewer={}KiB viewer_read={}KiB cut_off={} partner_got={} rss_before={}KiB rss_peak={}KiB "
+               "rss_after={}KiB\n",
+               figures.SentToViewerBytes / 1024, figures.ViewerReadBytes / 1024, figures.CutOff ? "yes" : "no",
+               figures.PartnerGot, figures.RssBeforeKiB, figures.RssPeakKiB, figures.RssAfterKiB);
+    return figures.CutOff ? 0 : 1;
+}
+
 // One of the relays that a paced run compares.
 struct PacedRelay {
     std::string_view label;
     loadtest::Endpoint endpoint;
     bool expectGameStart;
     pid_t process;
+    bool watched = false;  // viewers join its matches
 };
 
 // The bare relay first, then the server (or the twin), under the same load.
@@ -82,13 +98,22 @@ struct PacedRelay {
 // time, so that whatever else the machine does over the run falls on both
 // alike.
 int RunPacedLoad(const loadtest::LoadtestOptions& options) {
-    auto started = loadtest::BareRelay::Start();
-    if (const auto* const error = std::get_if<Error>(&started)) return Fail("floor", *error);
-    const auto floor = std::move(std::get<std::unique_ptr<loadtest::BareRelay>>(started));
-    std::vector<PacedRelay> relays{{"floor", loadtest::LocalEndpoint(floor->Port()), false, floor->ProcessId()}};
+    std::vector<PacedRelay> relays;
+    std::unique_ptr<loadtest::BareRelay> floor;
+    if (options.Watched) {
+        // The same server takes turns with itself, watched and not.
+        relays.push_back({"server", options.Server, true, options.ServerPid});
+        relays.push_back({"watched", options.Server, true, options.ServerPid, true});
+    } else {
+        auto started = loadtest::BareRelay::Start();
+        if (const auto* const error = std::get_if<Error>(&started)) return Fail("floor", *error);
+        floor = std::move(std::get<std::unique_ptr<loadtest::BareRelay>>(started));
+        relays.push_back({"floor", loadtest::LocalEndpoint(floor->Port()), false, floor->ProcessId()});
+    }
 
     std::unique_ptr<loadtest::BareRelay> twin;
-    if (options.Twin) {
+    if (options.Watched) {
+    } else if (options.Twin) {
         auto startedTwin = loadtest::BareRelay::Start();
         if (const auto* const error = std::get_if<Error>(&startedTwin)) return Fail("twin", *error);
         twin = std::move(std::get<std::unique_ptr<loadtest::BareRelay>>(startedTwin));
@@ -112,7 +137,19 @@ int RunPacedLoad(const loadtest::LoadtestOptions& options) {
             plan.Relay = relay.endpoint;
             plan.ExpectGameStart = relay.expectGameStart;
             plan.RelayProcess = relay.process;
+            std::unique_ptr<loadtest::Watchers> watchers;
+            plan.OnStarted = nullptr;
+            if (relay.watched) {
+                plan.OnStarted = [&]() -> std::optional<Error> {
+                    auto joined = loadtest::Watchers::Start({.Watch = options.Watch});
+                    if (auto* const error = std::get_if<Error>(&joined)) return *error;
+                    watchers = std::move(std::get<std::unique_ptr<loadtest::Watchers>>(joined));
+                    return std::nullopt;
+                };
+            }
             const auto measured = loadtest::RunPaced(plan);
+            if (watchers) fmt::print(stderr, "loadtest: the viewers read {} KiB\n", watchers->BytesRead() / 1024);
+            watchers.reset();
             if (const auto* const error = std::get_if<Error>(&measured)) return Fail(relay.label, *error);
             AddTurn(tallies[i], std::get<loadtest::PacedTally>(measured), relay.label, options.Rounds);
         }
@@ -129,6 +166,14 @@ int RunPacedLoad(const loadtest::LoadtestOptions& options) {
         fmt::print("ratio   p50={:.2f} p99={:.2f} p999={:.2f} cpu={:.2f}\n", Ratio(ours.P50Micros, bare.P50Micros),
                    Ratio(ours.P99Micros, bare.P99Micros), Ratio(ours.P999Micros, bare.P999Micros),
                    Ratio(ours.RelayCores, bare.RelayCores));
+    }
+    if (options.Watched) {
+        // Processor time per step relayed, each run's own.
+        for (std::size_t i = 0; i < relays.size(); ++i) {
+            const double perStep = figures[i].StepsPerSecond > 0 ? figures[i].RelayCores / figures[i].StepsPerSecond * 1e6 : 0;
+            fmt::print("{:<7} cpu_per_step={:.2f}us\n", relays[i].label, perStep);
+        }
+        return RunStall(options);
     }
     return 0;
 }

@@ -10,6 +10,7 @@ namespace loadtest {
 namespace {
 
 constexpr std::string_view DefaultServer = "127.0.0.1:46337";
+constexpr std::string_view DefaultWatch = "127.0.0.1:46338";
 constexpr int MaxMatches = 5000;  // two descriptors each here, two more in the bare relay
 constexpr double MaxRate = 1000;
 constexpr double MaxSeconds = 60;
@@ -29,6 +30,7 @@ std::optional<Number> ParseNumber(const std::string_view text) {
 std::variant<LoadtestOptions, protocol::Error> ParseOptions(const std::span<const char* const> arguments) {
     LoadtestOptions options;
     std::string_view server = DefaultServer;
+    std::string_view watch = DefaultWatch;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string_view argument = arguments[i];
@@ -51,7 +53,11 @@ std::variant<LoadtestOptions, protocol::Error> ParseOptions(const std::span<cons
             options.Twin = true;
             continue;
         }
-        if (name != "server" && name != "matches" && name != "seconds" && name != "idle" && name != "definers" &&
+        if (name == "watched" && !inlineValue) {
+            options.Watched = true;
+            continue;
+        }
+        if (name != "server" && name != "watch" && name != "matches" && name != "seconds" && name != "idle" && name != "definers" &&
             name != "burst" && name != "late" && name != "server-pid" && name != "rate" && name != "rounds") {
             return Error{fmt::format("unknown option -{}", name)};
         }
@@ -66,6 +72,8 @@ std::variant<LoadtestOptions, protocol::Error> ParseOptions(const std::span<cons
 
         if (name == "server") {
             server = value;
+        } else if (name == "watch") {
+            watch = value;
         } else if (name == "matches") {
             const auto matches = ParseNumber<int>(value);
             if (!matches || *matches < 1 || *matches > MaxMatches) {
@@ -123,6 +131,9 @@ std::variant<LoadtestOptions, protocol::Error> ParseOptions(const std::span<cons
         return Error{"-rate needs -server-pid, whose processor time it reports, unless -floor-only"};
     }
     if (options.Rounds > 1 && options.Rate == 0) return Error{"-rounds goes with -rate"};
+    if (options.Watched && (options.Rate == 0 || options.FloorOnly || options.Twin || options.ServerPid == 0)) {
+        return Error{"-watched goes with -rate and -server-pid: not with -floor-only or -twin"};
+    }
     if (options.Rate > 0 && options.Seconds / options.Rounds < 0.1) {
         return Error{"-rounds: each turn needs at least 0.1 s of -seconds"};
     }
@@ -133,6 +144,9 @@ std::variant<LoadtestOptions, protocol::Error> ParseOptions(const std::span<cons
     auto endpoint = ParseLoopbackEndpoint(server);
     if (auto* const error = std::get_if<Error>(&endpoint)) return *error;
     options.Server = std::move(std::get<Endpoint>(endpoint));
+    auto watchEndpoint = ParseLoopbackEndpoint(watch);
+    if (auto* const error = std::get_if<Error>(&watchEndpoint)) return *error;
+    options.Watch = std::move(std::get<Endpoint>(watchEndpoint));
     return options;
 }
 

@@ -27,6 +27,11 @@ inline constexpr std::string_view Usage =
     "                     and each is summed over its turns (1 to 20, default 1)\n"
     "  -twin              with -rate: a second bare relay takes the server's place, so that the ratios\n"
     "                     show how far the machine's noise alone moves them; no server needed\n"
+    "       loadtest -rate R -matches N -watched -server-pid PID [-watch HOST:PORT] [-seconds S] [-rounds K]\n"
+    "  -watched           with -rate: the server without viewers takes turns with the same server watched by\n"
+    "                     100 viewers on one match and one on each of 100 others; then a pair floods its match\n"
+    "                     while its viewer stops reading, which the server must cut off\n"
+    "  -watch HOST:PORT   the server's watch port, on a loopback address (default 127.0.0.1:46338)\n"
     "       loadtest -definers N -server-pid PID [-server HOST:PORT]\n"
     "       loadtest -burst N [-late M] -server-pid PID [-server HOST:PORT]\n"
     "  -idle N            open N idle connections to the server and report its memory per connection\n"
@@ -45,6 +50,8 @@ struct LoadtestOptions {
     double Rate = 0;  // steps per second per player; 0: round trips, not paced
     int Rounds = 1;   // paced: turns of the two relays
     bool Twin = false;  // paced: a second bare relay in the server's place
+    bool Watched = false;  // paced: the server unwatched against the server watched
+    Endpoint Watch;
     // At most one of the memory modes; all zero: load mode.
     int Idle = 0;
     int Definers = 0;

@@ -13,6 +13,8 @@ set(cases
   "paced twin run|-twin,-rate,20,-matches,4,-seconds,1,-rounds,2|0|floor +matches=4 rate=20/s.*lost=0.*twin +matches=4 rate=20/s steps=[1-9][0-9]* sent=${number}/s p50=${number}us p99=${number}us p999=${number}us lost=0.*ratio +p50=${number} p99=${number}"
   "twin beside a server|-twin,-rate,20,-server-pid,1|2|-twin goes with -rate, in place of the server"
   "paced without the server's process|-rate,5|2|-rate needs -server-pid"
+  "watched beside the twin|-watched,-twin,-rate,20|2|-watched goes with -rate and -server-pid"
+  "watch port that is not a loopback address|-watch,10.0.0.1:46338|2|loopback"
   "unknown option|-bogus|2|unknown option -bogus.*usage: loadtest"
   "odd number of definers|-definers,3,-server-pid,1|2|-definers 3: want an even number"
   "late readers without a burst|-late,2,-server-pid,1|2|-late goes with -burst"

@@ -151,6 +151,9 @@ std::variant<PacedTally, Error> PacedDriver::Run() {
     } else {
         for (Connection& connection : connections_) connection.started = true;
     }
+    if (plan_.OnStarted) {
+        if (auto error = plan_.OnStarted()) return *error;
+    }
     if (auto error = pace()) return *error;
 
     PacedTally tally;

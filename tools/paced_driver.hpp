@@ -19,6 +19,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -37,6 +39,9 @@ struct PacedPlan {
     bool ExpectGameStart = true;
     // The relay's process, whose processor time is the relay's.
     pid_t RelayProcess = 0;
+    // Runs once every match has started, before the first step is sent
+    // (viewers join them there); a failure ends the run.
+    std::function<std::optional<Error>()> OnStarted;
 };
 
 // What one or more paced runs through the same relay measured, before it

@@ -36,8 +36,11 @@ public:
 
     // A receive buffer size other than 0 is set before connecting, so the
     // window the peer sees stays that small. `address` is IPv4 or IPv6.
-    explicit WirePeer(std::uint16_t port, int receiveBuffer = 0, const char* address = "127.0.0.1")
-        : reader(protocol::Side::Client) {
+    // `side` says how the stream it receives reads: a player's, or, for a
+    // viewer, the watch port's.
+    explicit WirePeer(std::uint16_t port, int receiveBuffer = 0, const char* address = "127.0.0.1",
+                      protocol::Side side = protocol::Side::Client)
+        : reader(side) {
         const bool v6 = std::string_view(address).find(':') != std::string_view::npos;
         fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
         if (receiveBuffer != 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
