@@ -12,6 +12,7 @@
 #include "server/game.hpp"
 #include "server/viewer.hpp"
 #include "server/watch_lobby.hpp"
+#include "support/eventually.hpp"
 #include "support/server_fixture.hpp"
 #include "tests/support/wire_bytes.hpp"
 
@@ -276,6 +277,10 @@ TEST_F(WatchTest, ViewerThatNeverReadsIsCutOffWhileTheRelayGoesOn) {
         }
         ASSERT_TRUE(flooder->SendBytes(bytes));
         sent += 1000;
+        // The readers keep up, however slow the build: only the sleeper
+        // falls behind.
+        ASSERT_TRUE(testing_support::Eventually([&] { return partnerGot + 2000 >= sent && bystanderGot + 2000 >= sent; }))
+            << "a reader fell behind at " << sent;
     }
     ASSERT_TRUE(flooder->Send(protocol::MsgMoveUp));
     partnerReads.join();
