@@ -73,16 +73,21 @@ void Match::kill() {
 }
 
 void Match::Leave() {
-    if (!showEndScreen) showEnd(MatchOutcome::Quit);
+    if (!showEndScreen) finishReport(MatchOutcome::Quit);
 }
 
-// The match is over: its report is completed and logged, a trip line each,
-// then the summary.
 void Match::showEnd(const MatchOutcome outcome) {
     showTheCode = false;
     showEndScreen = true;
-    localPlayerWon = outcome == MatchOutcome::Won || outcome == MatchOutcome::OpponentLeft;
+    localPlayerWon = outcome != MatchOutcome::Lost;
+    finishReport(outcome);
+}
 
+// The match is over for its player: its report is completed and logged, a
+// trip line each, then the summary.
+void Match::finishReport(const MatchOutcome outcome) {
+    if (reported) return;
+    reported = true;
     trips.End();
     trips.Score();
     MatchReport& report = trips.Report();
