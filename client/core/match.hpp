@@ -74,7 +74,8 @@ public:
     void handleUserEvent(protocol::NetworkMessage code, const protocol::Record* record);
 
     // The local player leaves before the end: its report is completed as
-    // lost by leaving, logged and handed to OnMatchEnd like any other. The
+    // lost by leaving and handed to OnMatchEnd like any other, but not
+    // logged, for leaving logs nothing. The
     // match itself stays as it was left, and what arrives still acts on it;
     // only its report is not made again. Nothing once the match is over.
     void Leave();
@@ -121,7 +122,7 @@ private:
     void reportRespawn();
     void kill();
     void showEnd(MatchOutcome outcome);
-    void finishReport(MatchOutcome outcome);
+    void finishReport(MatchOutcome outcome, bool logged);
 
     LinkPtr client;
     protocol::MessageGameStart startMessage;

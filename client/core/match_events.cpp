@@ -73,19 +73,19 @@ void Match::kill() {
 }
 
 void Match::Leave() {
-    if (!showEndScreen) finishReport(MatchOutcome::Quit);
+    if (!showEndScreen) finishReport(MatchOutcome::Quit, false);
 }
 
 void Match::showEnd(const MatchOutcome outcome) {
     showTheCode = false;
     showEndScreen = true;
     localPlayerWon = outcome != MatchOutcome::Lost;
-    finishReport(outcome);
+    finishReport(outcome, true);
 }
 
-// The match is over for its player: its report is completed and logged, a
-// trip line each, then the summary.
-void Match::finishReport(const MatchOutcome outcome) {
+// The match is over for its player: its report is completed and, when
+// `logged`, logged, a trip line each, then the summary.
+void Match::finishReport(const MatchOutcome outcome, const bool logged) {
     if (reported) return;
     reported = true;
     trips.End();
@@ -101,8 +101,10 @@ void Match::finishReport(const MatchOutcome outcome) {
     report.Deaths = deaths;
     report.Seconds = seconds;
     report.Outcome = outcome;
-    for (const Trip& trip : report.Trips) logging::Print(TripLine(trip));
-    for (const std::string& line : SummaryLines(report)) logging::Printf(ReportLineFormat, line);
+    if (logged) {
+        for (const Trip& trip : report.Trips) logging::Print(TripLine(trip));
+        for (const std::string& line : SummaryLines(report)) logging::Printf(ReportLineFormat, line);
+    }
     if (OnMatchEnd) OnMatchEnd(report);
 }
 
