@@ -34,29 +34,9 @@ using testing_support::FrameMs;
 using testing_support::ReadFile;
 using testing_support::Referee;
 
-class BotRules : public testing::Test {
-protected:
-    void SetUp() override {
-        std::filesystem::current_path(SOURCE_DIR);  // the game reads data/words.txt from here
-        mapText = ReadFile("data/map.txt");
-        logging::RedirectOutput([this](const std::string_view line) {
-            if (onLine) onLine(line);
-            logTail.emplace_back(line);
-            if (logTail.size() > 60) logTail.pop_front();
-        });
-    }
-    void TearDown() override { logging::RedirectOutput(nullptr); }
-
-    std::string LogTail() const {
-        std::string tail;
-        for (const auto& line : logTail) tail += line;
-        return tail;
-    }
-
-    std::string mapText;
-    std::deque<std::string> logTail;
-    std::function<void(std::string_view)> onLine;  // sees every log line
-};
+// The bots play on the real code map, and the log's last lines tell what
+// went wrong.
+class BotRules : public testing_support::DuelTest {};
 
 struct Pairing {
     std::string name;

@@ -45,27 +45,7 @@ std::size_t CountOf(const MatchRecording& recording, const std::uint8_t sender, 
     return count;
 }
 
-class Replay : public testing::Test {
-protected:
-    void SetUp() override {
-        std::filesystem::current_path(SOURCE_DIR);  // the game reads data/words.txt from here
-        mapText = testing_support::ReadFile("data/map.txt");
-        logging::RedirectOutput([this](const std::string_view line) {
-            logTail.emplace_back(line);
-            if (logTail.size() > 40) logTail.pop_front();
-        });
-    }
-    void TearDown() override { logging::RedirectOutput(nullptr); }
-
-    std::string LogTail() const {
-        std::string tail;
-        for (const auto& line : logTail) tail += line;
-        return tail;
-    }
-
-    std::string mapText;
-    std::deque<std::string> logTail;
-};
+class Replay : public testing_support::DuelTest {};
 
 TEST_F(Replay, AWholeBotMatchPlaysBackToTheStateTheLiveMatchEndedIn) {
     struct Pairing {

@@ -73,9 +73,11 @@ public:
     // A command the server relayed, with its record or none.
     void handleUserEvent(protocol::NetworkMessage code, const protocol::Record* record);
 
-    // The local player leaves before the end: the match ends for it, as
-    // lost by leaving, and its report is completed, logged and handed to
-    // OnMatchEnd like any other. Nothing once the match is over.
+    // The local player leaves before the end: its report is completed as
+    // lost by leaving and handed to OnMatchEnd like any other, but not
+    // logged, for leaving logs nothing. The
+    // match itself stays as it was left, and what arrives still acts on it;
+    // only its report is not made again. Nothing once the match is over.
     void Leave();
 
     // Aims the typing attack at `target`; without one, back to normal mode.
@@ -120,6 +122,7 @@ private:
     void reportRespawn();
     void kill();
     void showEnd(MatchOutcome outcome);
+    void finishReport(MatchOutcome outcome, bool logged);
 
     LinkPtr client;
     protocol::MessageGameStart startMessage;
@@ -132,6 +135,7 @@ private:
     bool showTheCode = false;
     bool showEndScreen = false;
     bool localPlayerWon = false;
+    bool reported = false;  // the report is complete and handed over
     NormalMode keys;
     bool keyDownInNormalMode = true;  // the last key down was read in normal mode
     TypingAttack attack;

@@ -73,16 +73,21 @@ void Match::kill() {
 }
 
 void Match::Leave() {
-    if (!showEndScreen) showEnd(MatchOutcome::Quit);
+    if (!showEndScreen) finishReport(MatchOutcome::Quit, false);
 }
 
-// The match is over: its report is completed and logged, a trip line each,
-// then the summary.
 void Match::showEnd(const MatchOutcome outcome) {
     showTheCode = false;
     showEndScreen = true;
-    localPlayerWon = outcome == MatchOutcome::Won || outcome == MatchOutcome::OpponentLeft;
+    localPlayerWon = outcome != MatchOutcome::Lost;
+    finishReport(outcome, true);
+}
 
+// The match is over for its player: its report is completed and, when
+// `logged`, logged, a trip line each, then the summary.
+void Match::finishReport(const MatchOutcome outcome, const bool logged) {
+    if (reported) return;
+    reported = true;
     trips.End();
     trips.Score();
     MatchReport& report = trips.Report();
@@ -96,8 +101,10 @@ void Match::showEnd(const MatchOutcome outcome) {
     report.Deaths = deaths;
     report.Seconds = seconds;
     report.Outcome = outcome;
-    for (const Trip& trip : report.Trips) logging::Print(TripLine(trip));
-    for (const std::string& line : SummaryLines(report)) logging::Printf(ReportLineFormat, line);
+    if (logged) {
+        for (const Trip& trip : report.Trips) logging::Print(TripLine(trip));
+        for (const std::string& line : SummaryLines(report)) logging::Printf(ReportLineFormat, line);
+    }
     if (OnMatchEnd) OnMatchEnd(report);
 }
 

@@ -8,7 +8,10 @@
 // without a target in view, while either player moves, or while the sender
 // is dead, and neither after the match has ended.
 
+#include <gtest/gtest.h>
+
 #include <array>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +23,7 @@
 
 #include "bot/bot.hpp"
 #include "client/core/session.hpp"
+#include "protocol/log.hpp"
 #include "protocol/messages.hpp"
 
 namespace testing_support {
@@ -181,6 +185,32 @@ private:
 
     std::array<Seat, 2> seats;
     long frame = 0;
+};
+
+// A test of bots playing: the real code map, read from the source tree, and
+// the log's last lines to tell what went wrong.
+class DuelTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::current_path(SOURCE_DIR);  // the game reads data/words.txt from here
+        mapText = ReadFile("data/map.txt");
+        logging::RedirectOutput([this](const std::string_view line) {
+            if (onLine) onLine(line);
+            logTail.emplace_back(line);
+            if (logTail.size() > 60) logTail.pop_front();
+        });
+    }
+    void TearDown() override { logging::RedirectOutput(nullptr); }
+
+    std::string LogTail() const {
+        std::string tail;
+        for (const auto& line : logTail) tail += line;
+        return tail;
+    }
+
+    std::string mapText;
+    std::deque<std::string> logTail;
+    std::function<void(std::string_view)> onLine;  // sees every log line
 };
 
 }  // namespace testing_support
