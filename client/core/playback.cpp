@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "protocol/log.hpp"
+
 namespace client {
 
 PlaybackKey PlaybackKeyOf(const KeyPress& key) {
@@ -97,10 +99,21 @@ void Playback::Update(const float frameMs) {
         driver.Advance(std::max(0.0, trips[*stop].EndMs - driver.NowMs()) + ReplayFrameMs);
         nextTrip = *stop + 1;
         startHold(*stop);
+        logEnd();
         return;
     }
     driver.Advance(wanted);
+    logEnd();
     while (nextTrip < trips.size() && trips[nextTrip].EndMs < driver.NowMs()) ++nextTrip;
+}
+
+void Playback::logEnd() {
+    if (endLogged || !driver.AtEnd()) return;
+    endLogged = true;
+    const DrivenMatch& match = driver.Match();
+    const std::optional<std::uint8_t> winner = match.Winner();
+    logging::Printf(PlaybackEndFormat, match.Kills(0), match.Kills(1),
+                    !winner ? "nobody" : (*winner == 0 ? "you" : "the opponent"));
 }
 
 void Playback::startHold(const std::size_t trip) {
@@ -127,17 +140,14 @@ std::optional<Position> Playback::GhostAt() const {
     return cells[std::min(step, cells.size() - 1)];
 }
 
-namespace {
-
-std::string ClockOf(const double ms) {
-    return Clock(std::max(0.0, ms) / 1000);
+Camera Playback::View() const {
+    const std::optional<Position> ghost = GhostAt();
+    return ghost ? PlaceCamera(*ghost) : Match().View();
 }
 
-}  // namespace
-
 std::string Playback::StatusText() const {
-    std::string text = fmt::format("{} / {} \u00b7 {}x", ClockOf(driver.NowMs()),
-                                   ClockOf(driver.Recording().EndMs()), speed);
+    std::string text = fmt::format("{} / {} \u00b7 {}x", Clock(driver.NowMs() / 1000),
+                                   Clock(driver.Recording().EndMs() / 1000.0), speed);
     if (paused) text += fmt::format(" \u00b7 {}", PausedText);
     if (!coachOn) text += " \u00b7 coach off";
     return text;

@@ -53,6 +53,10 @@ inline constexpr float AtParHoldMs = 1000;
 
 inline constexpr std::string_view AtParText = "at par";
 inline constexpr std::string_view PausedText = "paused";
+// Logged once, when playback first reaches the recording's end: the kills
+// of the local player and of the opponent, and who won ("you", "the
+// opponent", or "nobody" for a recording that stops before the end).
+inline constexpr std::string_view PlaybackEndFormat = "Replay ended: kills {} to {}, winner {}";
 
 // What the coach shows while it holds.
 struct CoachHold {
@@ -88,12 +92,17 @@ public:
     const std::optional<CoachHold>& Hold() const { return hold; }
     // The cell the ghost stands on now, or none.
     std::optional<Position> GhostAt() const;
+    // What the window shows of the map: while the ghost walks, the view a
+    // player standing on its cell would have, as par's path may lead off
+    // the screen; else the match's camera.
+    Camera View() const;
     // "0:42 / 3:10 · 2x" and " · paused" while paused.
     std::string StatusText() const;
 
 private:
     void jumpTo(std::size_t trip);
     void startHold(std::size_t trip);
+    void logEnd();
     std::optional<std::size_t> nextStop() const;
 
     std::shared_ptr<const TheCode> code;
@@ -106,6 +115,7 @@ private:
     bool coachOn = true;
     bool showTheCode = false;
     std::optional<CoachHold> hold;
+    bool endLogged = false;
 };
 
 }  // namespace client

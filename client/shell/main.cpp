@@ -1,6 +1,7 @@
 // The game program: a title menu, or with -connect a dial straight away, then
-// the duel in a desktop-full-screen window. With -report it prints the
-// player's history instead and exits, before anything of SDL starts.
+// the duel in a desktop-full-screen window. With -replay it plays a recorded
+// match back instead. With -report it prints the player's history and exits,
+// before anything of SDL starts.
 
 #include <csignal>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "client/history/history_store.hpp"
 #include "client/shell/game.hpp"
 #include "client/shell/options.hpp"
+#include "client/shell/replay_source.hpp"
 
 int main(int argc, char** argv) {
     std::string problem;
@@ -34,7 +36,15 @@ int main(int argc, char** argv) {
     // stops at exit.
     client::Game game(nullptr, client::SeedFromClock());
     if (!history.empty()) game.KeepHistoryIn(history);
-    if (options->Drill) {
+    if (!options->Replay.empty()) {
+        const client::Loaded<std::shared_ptr<const client::MatchRecording>> recording =
+            client::LoadReplay(history, options->Replay);
+        if (recording.Error) {
+            std::fputs((recording.Error->Text + "\n").c_str(), stderr);
+            return 1;
+        }
+        game.Replay(recording.Value, options->Coach);
+    } else if (options->Drill) {
         game.Practice();
     } else if (!options->Connect.empty()) {
         game.Connect(options->Connect);

@@ -1,11 +1,15 @@
 #pragma once
 // The client's command line, in single-dash style (`-connect host`,
-// `-connect=host`, also with two dashes): `-connect HOST`, `-history PATH`
-// and the switch `-report`.
+// `-connect=host`, also with two dashes): `-connect HOST`, `-history PATH`,
+// `-replay N|FILE` with `-coach every|costly`, and the switches `-report`
+// and `-drill`.
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "client/core/coach.hpp"
 
 namespace client {
 
@@ -14,16 +18,22 @@ struct Options {
     std::string History;  // the history's file; empty: the default place
     bool Report = false;  // print the history and exit, without a window
     bool Drill = false;   // start with a practice round
+    std::string Replay;   // a match id or a file to play back; empty: none
+    CoachStops Coach = CoachStops::Every;
 };
 
 inline constexpr std::string_view Usage =
     "Usage of client:\n"
     "  -connect string\n"
     "    \tserver host to connect to (port 46337); empty shows the title menu\n"
+    "  -coach string\n"
+    "    \twith -replay, where the coach stops: every trip, or only the three costliest (every|costly) (default every)\n"
     "  -drill\n"
     "    \tstart with a practice round: targets to reach with motions, no server\n"
     "  -history string\n"
     "    \tthe history's database file (default $XDG_DATA_HOME/vellastrine/history.db)\n"
+    "  -replay string\n"
+    "    \tplay back a match: its id from -report, or a file exported with -export\n"
     "  -report\n"
     "    \tprint the history of matches and drill rounds as a table and exit\n";
 
