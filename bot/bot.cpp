@@ -252,6 +252,7 @@ void Bot::endMatch() {
         outcome = Outcome::OpponentLeft;
         log("won the match: the opponent left");
         break;
+    case client::MatchOutcome::Quit: break;  // the bot's own leaving, which Leave logs
     }
     phase = Phase::EndScreen;
     leaveAt = now + EndScreenMs;

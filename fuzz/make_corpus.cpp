@@ -2,7 +2,7 @@
 // its failure cases, mixed streams and requests to the metrics endpoint,
 // each as a file of its own.
 //
-//   make_corpus DIR   writes DIR/receive/*, DIR/roundtrip/* and DIR/http_reply/*
+//   make_corpus DIR   writes DIR/receive/*, DIR/roundtrip/*, DIR/http_reply/* and DIR/replay_file/*
 
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "client/core/replay_file.hpp"
+#include "fuzz/replay_page.hpp"
 #include "protocol/encoding.hpp"
 #include "tests/support/wire_bytes.hpp"
 
@@ -51,6 +53,7 @@ int main(const int argc, char** argv) {
     std::filesystem::create_directories(root / "receive");
     std::filesystem::create_directories(root / "roundtrip");
     std::filesystem::create_directories(root / "http_reply");
+    std::filesystem::create_directories(root / "replay_file");
 
     const Bytes damage = Cat({Hex("61 2C FF 81 03 01 01 13 "), Text("MessagePlayerDamage"), Hex("01 FF 82 00 01 01 01 06 "),
                               Text("Amount"), Hex("01 04 00 00 00 05 FF 82 01 1E 00 61 05 FF 82 01 1E 00 ")});
@@ -124,5 +127,23 @@ int main(const int argc, char** argv) {
     for (const auto& [name, text] : requests) {
         Write(root / "http_reply" / name, Bytes(text.begin(), text.end()));
     }
+
+    // Replay files: one with nothing but its start, and one of every command
+    // and a trip.
+    const protocol::MessageGameStart start{1, "data/player1.png", 1248, 32, 0, "data/player2.png", 32, 1248};
+    Write(root / "replay_file" / "start-only", client::WriteReplay(client::MatchRecording(start), fuzzing::ReplayPage));
+    client::MatchRecording played(start);
+    std::uint32_t at = 0;
+    for (const protocol::NetworkMessage code : {'r', 'd', 'l', 'u', 't', 'a', 'k', 's', '3', '2'}) {
+        std::optional<protocol::Record> record;
+        if (code == 't') record = protocol::MessagePlayerTeleport{1184, 96};
+        if (code == 'a') record = protocol::MessagePlayerDamage{14};
+        if (code == 's') record = protocol::MessagePlayerRespawn{1248, 32};
+        at += 650;
+        played.Append({at, static_cast<std::uint8_t>(at / 650 % 2), code, record});
+    }
+    played.AddTrip({700, 2600, {1248, 32}, {1184, 96}, "jh", 2, "jh", 2});
+    played.SetEndMs(at + 1000);
+    Write(root / "replay_file" / "every-command", client::WriteReplay(played, fuzzing::ReplayPage));
     return 0;
 }

@@ -20,6 +20,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "client/core/replay_file.hpp"
 #include "client/history/history_keeper.hpp"
 #include "client/history/history_report.hpp"
 #include "client/history/history_store.hpp"
@@ -529,13 +530,57 @@ TEST_F(HistoryTest, ReportPrintsTheMatchesThenTheRoundsNewestLast) {
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(result.Output,
               "Matches\n"
-              "Date              Outcome        Efficiency  At par    WPM  Accuracy  Words  Damage  Kills  Deaths  Length\n"
-              "2024-05-01 09:15  opponent left        none     0/0    0.0      100%      0       0      0       0    0:09\n"
-              "2024-05-02 10:30  won                   63%     1/2   20.0       80%      9     131     10       3    3:08\n"
+              "  Id  Date              Outcome        Efficiency  At par    WPM  Accuracy  Words  Damage  Kills  Deaths  Length\n"
+              "   2  2024-05-01 09:15  opponent left        none     0/0    0.0      100%      0       0      0       0    0:09\n"
+              "   1  2024-05-02 10:30  won                   63%     1/2   20.0       80%      9     131     10       3    3:08\n"
               "\n"
               "Drill rounds\n"
               "Date              Targets  Efficiency    Time\n"
               "2024-05-01 21:46        7         69%    0:42\n");
+}
+
+// A match is kept with its recording, which -export writes as a replay file
+// byte for byte; a match without one, or an id of none, exports nothing.
+TEST_F(HistoryTest, AMatchKeepsItsRecordingAndExportWritesItAsAReplayFile) {
+    auto recording = std::make_shared<client::MatchRecording>(
+        protocol::MessageGameStart{1, "data/player1.png", 1248, 32, 0, "data/player2.png", 32, 1248});
+    ASSERT_TRUE(recording->Append({650, client::LocalSender, protocol::MsgMoveDown, std::nullopt}));
+    ASSERT_TRUE(recording->Append({900, client::OpponentSender, protocol::MsgTeleport, protocol::MessagePlayerTeleport{96, 1248}}));
+    recording->AddTrip({600, 2300, {1248, 32}, {1248, 96}, "j", 1, "j", 1});
+    recording->SetEndMs(5000);
+    constexpr std::uint64_t Page = 77;
+    {
+        HistoryKeeper keeper(file);
+        keeper.Save(AMatch(), At(1'700'000'000), recording, Page);
+        keeper.Save(AMatch(), At(1'700'000'100));
+        keeper.WaitUntilIdle();
+    }
+    HistoryStore store = OpenStore();
+    const auto matches = store.Matches();
+    ASSERT_EQ(matches.Value.size(), 2U);
+    EXPECT_EQ(matches.Value[0].Id, 1);
+    EXPECT_EQ(matches.Value[1].Id, 2);
+    const auto kept = store.Replay(1);
+    ASSERT_FALSE(kept.Error);
+    ASSERT_TRUE(kept.Value);
+    const client::ReplayRead read = client::ReadReplay(*kept.Value, Page);
+    ASSERT_TRUE(read.Recording) << read.Error->Text;
+    EXPECT_EQ(*read.Recording, *recording);
+    EXPECT_FALSE(store.Replay(2).Value);
+
+    const auto exportMatch = [&](const std::string& id, const std::filesystem::path& to) {
+        return RunCommand({CLIENT_BINARY, "-history", file.string(), "-export", id, to.string()},
+                          EnvironmentWith({{"DISPLAY", std::nullopt}}));
+    };
+    const CommandResult written = exportMatch("1", folder / "match.replay");
+    EXPECT_EQ(written.Status, 0) << written.Output;
+    const std::string bytes = FileBytes(folder / "match.replay");
+    EXPECT_EQ(bytes, std::string(kept.Value->begin(), kept.Value->end()));
+    for (const std::string id : {"2", "9"}) {
+        const CommandResult none = exportMatch(id, folder / ("none-" + id));
+        EXPECT_EQ(none.Status, 1) << id;
+        EXPECT_FALSE(std::filesystem::exists(folder / ("none-" + id)));
+    }
 }
 
 TEST_F(HistoryTest, ReportWithoutHistorySaysSoInOneLineAndMakesNoFile) {

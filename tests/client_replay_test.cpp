@@ -14,6 +14,7 @@
 #include "client/core/driven_match.hpp"
 #include "client/core/match_recording.hpp"
 #include "client/core/replay_driver.hpp"
+#include "client/core/replay_file.hpp"
 #include "protocol/log.hpp"
 #include "support/bot_duel.hpp"
 #include "support/client_match.hpp"
@@ -109,7 +110,15 @@ TEST_F(Replay, AWholeBotMatchPlaysBackToTheStateTheLiveMatchEndedIn) {
         }
         EXPECT_FALSE(recording->Full());
 
-        ReplayDriver replay(recording, std::make_shared<const client::TheCode>(mapText));
+        // The match as a file reads back as it was, and plays back from there.
+        const protocol::Bytes file = client::WriteReplay(*recording, client::PageHash(mapText));
+        EXPECT_LT(file.size(), 100U * 1024);
+        client::ReplayRead read = client::ReadReplay(file, client::PageHash(mapText));
+        ASSERT_TRUE(read.Recording) << read.Error->Text;
+        EXPECT_EQ(*read.Recording, *recording);
+
+        ReplayDriver replay(std::make_shared<const MatchRecording>(std::move(*read.Recording)),
+                            std::make_shared<const client::TheCode>(mapText));
         replay.RunToEnd();
         const DrivenMatch& played = replay.Match();
 
@@ -174,6 +183,32 @@ TEST(ReplayOfAScriptedMatch, EndsWhereTheLiveMatchEnded) {
     EXPECT_TRUE(played.PlayerAt(1).IsAlive());
 }
 
+// A match the player leaves is kept too, as left, once; its replay ends with
+// the leaving. One that is over is kept at its end and not again.
+TEST(ReplayOfAScriptedMatch, AMatchLeftIsKeptAsLeftOnce) {
+    testing_support::LogCapture log;
+    for (const bool over : {false, true}) {
+        SCOPED_TRACE(over ? "left at the end screen" : "left while playing");
+        testing_support::ClientMatch live;
+        std::vector<MatchOutcome> kept;
+        std::shared_ptr<const MatchRecording> recording;
+        live.session.OnMatchEnd = [&](const client::MatchReport& report, std::shared_ptr<const MatchRecording> made) {
+            kept.push_back(report.Outcome);
+            recording = std::move(made);
+        };
+        live.Type("j");
+        live.Frames(100, 16);
+        if (over) live.Receive(protocol::MsgGameEnd);
+        live.session.leaveToMenu();
+        ASSERT_EQ(kept, std::vector{over ? MatchOutcome::Lost : MatchOutcome::Quit});
+        ASSERT_NE(recording, nullptr);
+        ReplayDriver replay(recording, std::make_shared<const client::TheCode>(testing_support::MatchCodeText));
+        replay.RunToEnd();
+        EXPECT_EQ(replay.Match().Outcome(LocalSender), over ? MatchOutcome::Lost : MatchOutcome::Quit);
+        EXPECT_EQ(replay.Match().PlayerAt(0).Position(), live.Me().Position());
+    }
+}
+
 // Each way a match driven by commands ends, and what it ignores.
 TEST(DrivenMatch, EndsAsTheCommandsSay) {
     struct Command {
@@ -193,8 +228,8 @@ TEST(DrivenMatch, EndsAsTheCommandsSay) {
         {"player 1 reaches the kill limit", tenDeathsOf0, 1, MatchOutcome::Lost},
         {"player 0 ends it", {{0, protocol::MsgGameEnd}}, 0, MatchOutcome::Won},
         {"player 1 ends it", {{1, protocol::MsgGameEnd}}, 1, MatchOutcome::Lost},
-        {"the server tells player 0 that player 1 left", {{0, protocol::MsgOpponentLeft}}, 0, MatchOutcome::OpponentLeft},
-        {"the server tells player 1 that player 0 left", {{1, protocol::MsgOpponentLeft}}, 1, MatchOutcome::Lost},
+        {"player 1 left", {{1, protocol::MsgOpponentLeft}}, 0, MatchOutcome::OpponentLeft},
+        {"player 0 left", {{0, protocol::MsgOpponentLeft}}, 1, MatchOutcome::Quit},
         {"a sender that is no player", {{2, protocol::MsgGameEnd}, {255, protocol::MsgKilled}}, std::nullopt, std::nullopt},
         {"nine kills", std::vector<Command>(client::KillLimit - 1, Command{1, protocol::MsgKilled}), std::nullopt, std::nullopt},
         {"the first end stands", {{1, protocol::MsgGameEnd}, {0, protocol::MsgGameEnd}}, 1, MatchOutcome::Lost},
@@ -287,6 +322,63 @@ TEST(MatchRecording, StopsAtItsBoundWithOneLineAndTheMatchGoesOn) {
     EXPECT_TRUE(recording->Full());
     EXPECT_EQ(log.Count(client::RecordingFullLine), 1U);
     EXPECT_TRUE(live.Core().ShowEndScreen()) << "the match went on";
+}
+
+// What the reader refuses, with the line that says why; a file cut short
+// anywhere is refused too, never read past its end.
+TEST(ReplayFile, RefusesAnotherFormatVersionPageOrACorruptFile) {
+    MatchRecording recording(testing_support::DefaultStart());
+    const protocol::Record jump = protocol::MessagePlayerTeleport{416, 160};
+    const protocol::Record hit = protocol::MessagePlayerDamage{-7};
+    ASSERT_TRUE(recording.Append({10, LocalSender, protocol::MsgTeleport, jump}));
+    ASSERT_TRUE(recording.Append({300, OpponentSender, protocol::MsgDamage, hit}));
+    ASSERT_TRUE(recording.Append({300, OpponentSender, protocol::MsgTeleport, jump}));
+    ASSERT_TRUE(recording.Append({900, LocalSender, protocol::MsgKilled, std::nullopt}));
+    recording.AddTrip({5, 1500, {96, 352}, {416, 160}, "wwj", 3, "2w", 2});
+    recording.SetEndMs(4000);
+    constexpr std::uint64_t Page = 0x1234;
+    const protocol::Bytes good = client::WriteReplay(recording, Page);
+    const client::ReplayRead back = client::ReadReplay(good, Page);
+    ASSERT_TRUE(back.Recording);
+    EXPECT_EQ(*back.Recording, recording);
+
+    const auto changed = [&](const std::size_t at, const std::uint8_t value) {
+        protocol::Bytes bytes = good;
+        bytes[at] = value;
+        return bytes;
+    };
+    protocol::Bytes longer = good;
+    longer.push_back(0);
+    const protocol::Bytes startAndEnd = client::WriteReplay(MatchRecording(testing_support::DefaultStart()), Page);
+    protocol::Bytes tooManyCommands(startAndEnd.begin(), startAndEnd.end() - 2);  // before the two empty counts
+    for (const std::uint8_t byte : {0x81, 0x80, 0x01}) tooManyCommands.push_back(byte);  // 16385 commands
+    struct Case {
+        std::string name;
+        protocol::Bytes bytes;
+        std::uint64_t page;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {"another format", changed(0, 'X'), Page, std::string(client::NotAReplayText)},
+        {"an empty file", {}, Page, std::string(client::NotAReplayText)},
+        {"a later version", changed(8, 2), Page, "a replay file of version 2; this game reads version 1"},
+        {"another code page", good, Page + 1, std::string(client::OtherPageText)},
+        {"bytes after its end", longer, Page, "a corrupt replay file: bytes after its end"},
+        {"more commands than a recording keeps", tooManyCommands, Page,
+         "a corrupt replay file: 16385 commands (at most 8192)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const client::ReplayRead read = client::ReadReplay(c.bytes, c.page);
+        EXPECT_FALSE(read.Recording);
+        ASSERT_TRUE(read.Error);
+        EXPECT_EQ(read.Error->Text, c.line);
+    }
+    for (std::size_t size = 0; size < good.size(); ++size) {
+        const client::ReplayRead cut = client::ReadReplay(std::span(good).first(size), Page);
+        EXPECT_FALSE(cut.Recording) << "cut to " << size << " bytes";
+        EXPECT_TRUE(cut.Error);
+    }
 }
 
 }  // namespace

@@ -44,6 +44,33 @@ TEST(CommandLine, ConnectTakesItsHostInEverySpelling) {
     EXPECT_NE(client::Usage.find("-connect"), std::string_view::npos);
 }
 
+TEST(CommandLine, ExportTakesAMatchsIdAndTheFileAfterIt) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<std::pair<std::int64_t, std::string>> exported;  // none: usage and exit status 2
+    };
+    const Case cases[] = {
+        {{"-export", "3", "m.replay"}, std::pair{3, "m.replay"}},
+        {{"--export=12", "out/m.replay"}, std::pair{12, "out/m.replay"}},
+        {{"-history", "h.db", "-export", "7", "m.replay"}, std::pair{7, "m.replay"}},
+        {{"-export", "3"}, std::nullopt},  // no file
+        {{"-export"}, std::nullopt},
+        {{"-export", "three", "m.replay"}, std::nullopt},
+        {{"-export", "0", "m.replay"}, std::nullopt},
+        {{"-export", "-4", "m.replay"}, std::nullopt},
+        {{"-export", "99999999999999999999", "m.replay"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& argument : c.arguments) line += " '" + argument + "'";
+        const std::optional<client::Options> options = client::ParseOptions(c.arguments);
+        const auto exported = options && options->Export ? std::optional(std::pair{*options->Export, options->ExportFile})
+                                                          : std::nullopt;
+        EXPECT_EQ(exported, c.exported) << line;
+    }
+    EXPECT_FALSE(client::ParseOptions({"-report"})->Export);
+}
+
 TEST(CommandLine, ReplayTakesAnIdOrAFileAndCoachWhereItStops) {
     using client::CoachStops;
     struct Case {

@@ -64,7 +64,7 @@ void DrivenMatch::Receive(const std::uint8_t sender, const protocol::NetworkMess
         }
         return;
     case protocol::MsgGameEnd: end(sender, false); return;
-    case protocol::MsgOpponentLeft: end(sender, true); return;
+    case protocol::MsgOpponentLeft: end(other, true); return;
     default: return;
     }
 }
@@ -84,7 +84,7 @@ void DrivenMatch::Follow(const std::uint8_t index) {
 
 std::optional<MatchOutcome> DrivenMatch::Outcome(const std::uint8_t index) const {
     if (!winner) return std::nullopt;
-    if (*winner != (index & 1U)) return MatchOutcome::Lost;
+    if (*winner != (index & 1U)) return left ? MatchOutcome::Quit : MatchOutcome::Lost;
     return left ? MatchOutcome::OpponentLeft : MatchOutcome::Won;
 }
 

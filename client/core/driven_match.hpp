@@ -39,8 +39,9 @@ public:
     // `record` or none. Its steps, jumps, deaths and respawns play on its
     // player in their order. Its kill report is its own death and a kill of
     // the other player; its damage lowers the other player's health while
-    // that one lives; its MsgGameEnd, and the server's MsgOpponentLeft sent
-    // to it, make it the winner, and so does its opponent's tenth kill report.
+    // that one lives; its MsgGameEnd makes it the winner, and so does its
+    // opponent's tenth kill report; MsgOpponentLeft from it says it left,
+    // and the other player wins.
     // Once the match is over only moves and respawns still play, as a live
     // client's player lands and comes back after its end screen shows.
     void Receive(std::uint8_t sender, protocol::NetworkMessage code, const protocol::Record* record);
@@ -63,8 +64,8 @@ public:
     bool Over() const { return winner.has_value(); }
     // The winner once it is over.
     std::optional<std::uint8_t> Winner() const { return winner; }
-    // How it ended for player `index`, once it is over: won, lost, or won
-    // because the other player left.
+    // How it ended for player `index`, once it is over: won, lost, won
+    // because the other player left, or lost by leaving (Quit).
     std::optional<MatchOutcome> Outcome(std::uint8_t index) const;
     // Frame time since the start, and when the match ended.
     double ElapsedMs() const { return elapsedMs; }

@@ -73,11 +73,16 @@ public:
     // A command the server relayed, with its record or none.
     void handleUserEvent(protocol::NetworkMessage code, const protocol::Record* record);
 
+    // The local player leaves before the end: the match ends for it, as
+    // lost by leaving, and its report is completed, logged and handed to
+    // OnMatchEnd like any other. Nothing once the match is over.
+    void Leave();
+
     // Aims the typing attack at `target`; without one, back to normal mode.
     void setTarget(Target* target);
 
-    // Called once, when the match ends with a winner (not when the player
-    // leaves it), with its final report, which the match has logged.
+    // Called once, when the match ends with a winner or the player leaves
+    // it, with its final report, which the match has logged.
     std::function<void(const MatchReport&)> OnMatchEnd;
 
     // What the view, the bot's tactics and the tests read.

@@ -72,12 +72,16 @@ void Match::kill() {
     }
 }
 
+void Match::Leave() {
+    if (!showEndScreen) showEnd(MatchOutcome::Quit);
+}
+
 // The match is over: its report is completed and logged, a trip line each,
 // then the summary.
 void Match::showEnd(const MatchOutcome outcome) {
     showTheCode = false;
     showEndScreen = true;
-    localPlayerWon = outcome != MatchOutcome::Lost;
+    localPlayerWon = outcome == MatchOutcome::Won || outcome == MatchOutcome::OpponentLeft;
 
     trips.End();
     trips.Score();

@@ -25,7 +25,9 @@
 namespace client {
 
 // Who sent a recorded command: the player whose client recorded the match,
-// or its opponent (the server's MsgOpponentLeft counts as the opponent's).
+// or its opponent. MsgOpponentLeft, which the server sends, is recorded as
+// the command of the player who left: the opponent when it arrives, the
+// local player when it leaves the match.
 inline constexpr std::uint8_t LocalSender = 0;
 inline constexpr std::uint8_t OpponentSender = 1;
 

@@ -34,7 +34,8 @@ struct MotionUse {
     std::int64_t Par = 0;
 };
 
-enum class MatchOutcome : std::uint8_t { Won, Lost, OpponentLeft };
+// Quit: the local player left the match before its end.
+enum class MatchOutcome : std::uint8_t { Won, Lost, OpponentLeft, Quit };
 
 struct MatchReport {
     std::vector<Trip> Trips;

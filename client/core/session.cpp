@@ -59,6 +59,11 @@ void Session::Connected(LinkPtr link) {
 
 // The match stays as it was left until the next link or start replaces it.
 void Session::leaveToMenu() {
+    if (state == GameStatePlaying && !match->ShowEndScreen()) {
+        // This player left: the opponent's win.
+        recording->Add(LocalSender, protocol::MsgOpponentLeft, nullptr);
+        match->Leave();
+    }
     state = GameStateMainMenu;
     connectionLost = false;
     unreachable = false;
@@ -217,7 +222,7 @@ void Session::startMatch(const protocol::MessageGameStart& start) {
                                     showTheCode);
     match->OnMatchEnd = [this](const MatchReport& report) {
         KeepTrips(*recording, *match);
-        if (OnMatchEnd) OnMatchEnd(report);
+        if (OnMatchEnd) OnMatchEnd(report, recording);
     };
     state = GameStatePlaying;
     ++matchesStarted;

@@ -84,9 +84,10 @@ public:
     // until Escape leads back to the menu.
     bool Unreachable() const { return unreachable; }
 
-    // Called with the report of each match that ends with a winner, and of
-    // each practice round played to its end.
-    std::function<void(const MatchReport&)> OnMatchEnd;
+    // Called with the report and the recording of each match that ends with
+    // a winner or that the player leaves, and with the report of each
+    // practice round played to its end.
+    std::function<void(const MatchReport&, std::shared_ptr<const MatchRecording>)> OnMatchEnd;
     std::function<void(const RoundReport&)> OnRoundEnd;
 
     // A dial begins; it succeeded with `link`: waiting for the server to
@@ -95,8 +96,8 @@ public:
     void Connected(LinkPtr link);
     void ServerUnreachable();
     // Back to the title menu: the link is closed, so the server tells the
-    // opponent at once, and dropped; the match is over for this client, and
-    // a practice round is dropped.
+    // opponent at once, and dropped; the match is over for this client (one
+    // left before its end is kept as left), and a practice round is dropped.
     void leaveToMenu();
     // A practice round of twenty targets, their focus planned from each
     // motion's use in the player's history; `seed` draws the plan and the

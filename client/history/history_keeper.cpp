@@ -6,6 +6,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "client/core/replay_file.hpp"
 #include "protocol/log.hpp"
 
 namespace client {
@@ -23,7 +24,10 @@ HistoryKeeper::~HistoryKeeper() {
     worker.join();
 }
 
-void HistoryKeeper::Save(const MatchReport& report, const std::chrono::sys_seconds time) { queue({report, time}); }
+void HistoryKeeper::Save(const MatchReport& report, const std::chrono::sys_seconds time,
+                         std::shared_ptr<const MatchRecording> recording, const std::uint64_t page) {
+    queue({report, time, {}, std::move(recording), page});
+}
 
 void HistoryKeeper::Save(const RoundReport& report, const std::chrono::sys_seconds time) { queue({report, time}); }
 
@@ -80,15 +84,7 @@ void HistoryKeeper::saveAndReload(std::deque<Job> taken, const bool reload) {
     }
     HistoryStore& store = *opening.Store;
     bool failed = false;
-    for (Job& job : saving) {
-        const auto error = std::visit([&](const auto& report) { return store.Save(report, job.Time); }, job.Report);
-        if (error) {
-            logOnce(*error);
-            failed = true;
-            job.Error = error->Text;
-            unsaved.push_back(std::move(job));
-        }
-    }
+    for (Job& job : saving) save(store, job, failed);
     if (!reload) return;
     Loaded<HistoryProgress> loaded = store.LoadProgress();
     if (loaded.Error) {
@@ -99,6 +95,28 @@ void HistoryKeeper::saveAndReload(std::deque<Job> taken, const bool reload) {
     auto published = std::make_shared<const HistoryProgress>(std::move(loaded.Value));
     std::lock_guard lock(mutex);
     progress = std::move(published);
+}
+
+// A match goes with its recording, made into a replay file's bytes here,
+// off the game's thread. A save that fails drops the recording, with one
+// line, and keeps the report to try again.
+void HistoryKeeper::save(HistoryStore& store, Job& job, bool& failed) {
+    std::optional<protocol::Error> error;
+    if (const auto* match = std::get_if<MatchReport>(&job.Report)) {
+        const protocol::Bytes replay = job.Recording ? WriteReplay(*job.Recording, job.Page) : protocol::Bytes{};
+        error = store.Save(*match, job.Time, job.Recording ? &replay : nullptr);
+    } else {
+        error = store.Save(std::get<RoundReport>(job.Report), job.Time);
+    }
+    if (!error) return;
+    logOnce(*error);
+    failed = true;
+    job.Error = error->Text;
+    if (job.Recording) {
+        job.Recording.reset();
+        logging::Printf(ReplayDroppedFormat, job.Error);
+    }
+    unsaved.push_back(std::move(job));
 }
 
 void HistoryKeeper::logLost(const Job& job) const {

@@ -20,11 +20,15 @@
 #include <variant>
 
 #include "client/core/drill_report.hpp"
+#include "client/core/match_recording.hpp"
 #include "client/core/match_report.hpp"
 #include "client/history/history_store.hpp"
 #include "client/history/history_progress.hpp"
 
 namespace client {
+
+// The line of a recording dropped because its match could not be saved.
+inline constexpr std::string_view ReplayDroppedFormat = "{}; the match's replay is dropped, its report kept";
 
 // Threads: the worker owns the database; the main thread's calls touch only the queue and the snapshot, under `mutex`.
 class HistoryKeeper {
@@ -42,8 +46,12 @@ public:
     HistoryKeeper(const HistoryKeeper&) = delete;
     HistoryKeeper& operator=(const HistoryKeeper&) = delete;
 
-    // Queue the report for the worker and return at once.
-    void Save(const MatchReport& report, std::chrono::sys_seconds time);
+    // Queue the report for the worker and return at once. A match's
+    // recording, when given, is saved with it, as a replay of the code page
+    // `page` (PageHash); a recording that cannot be saved costs a line of
+    // its own and is dropped, and its report is kept as any other.
+    void Save(const MatchReport& report, std::chrono::sys_seconds time,
+              std::shared_ptr<const MatchRecording> recording = nullptr, std::uint64_t page = 0);
     void Save(const RoundReport& report, std::chrono::sys_seconds time);
 
     // The last progress the worker loaded: empty until it has loaded one, and
@@ -59,6 +67,8 @@ private:
         std::variant<MatchReport, RoundReport> Report;
         std::chrono::sys_seconds Time{};
         std::string Error{};  // why its last save failed
+        std::shared_ptr<const MatchRecording> Recording{};
+        std::uint64_t Page = 0;
     };
 
     void queue(Job job);
@@ -68,6 +78,7 @@ private:
     void saveAndReload(std::deque<Job> jobs, bool reload);
     void logOnce(const protocol::Error& error);
     void logLost(const Job& job) const;
+    void save(HistoryStore& store, Job& job, bool& failed);
 
     const std::filesystem::path path;
     const std::chrono::milliseconds busyTimeout;

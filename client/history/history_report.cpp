@@ -1,6 +1,7 @@
 #include "client/history/history_report.hpp"
 
 #include <cmath>
+#include <fstream>
 #include <ctime>
 #include <iterator>
 
@@ -15,8 +16,9 @@ namespace client {
 namespace {
 
 // One line of each table, its header included: every cell is text by then.
+// A match's id comes first: -export names the match by it.
 constexpr std::string_view MatchRow =
-    "{:<16}  {:<13}  {:>10}  {:>6}  {:>5}  {:>8}  {:>5}  {:>6}  {:>5}  {:>6}  {:>6}\n";
+    "{:>4}  {:<16}  {:<13}  {:>10}  {:>6}  {:>5}  {:>8}  {:>5}  {:>6}  {:>5}  {:>6}  {:>6}\n";
 constexpr std::string_view RoundRow = "{:<16}  {:>7}  {:>10}  {:>6}\n";
 // The efficiency cell of a match without a trip: there is nothing to measure.
 constexpr std::string_view NoTripsCell = "none";
@@ -39,6 +41,7 @@ std::string_view OutcomeText(const MatchOutcome outcome) {
         case MatchOutcome::Won: return "won";
         case MatchOutcome::Lost: return "lost";
         case MatchOutcome::OpponentLeft: return "opponent left";
+        case MatchOutcome::Quit: return "you left";
     }
     return "";
 }
@@ -50,10 +53,10 @@ std::string HistoryTables(const std::vector<SavedMatch>& matches, const std::vec
     const auto out = std::back_inserter(text);
     if (!matches.empty()) {
         fmt::format_to(out, "Matches\n");
-        fmt::format_to(out, fmt::runtime(MatchRow), "Date", "Outcome", "Efficiency", "At par", "WPM", "Accuracy",
+        fmt::format_to(out, fmt::runtime(MatchRow), "Id", "Date", "Outcome", "Efficiency", "At par", "WPM", "Accuracy",
                        "Words", "Damage", "Kills", "Deaths", "Length");
         for (const SavedMatch& match : matches) {
-            fmt::format_to(out, fmt::runtime(MatchRow), Date(match.Time), OutcomeText(match.Outcome),
+            fmt::format_to(out, fmt::runtime(MatchRow), match.Id, Date(match.Time), OutcomeText(match.Outcome),
                            match.Trips > 0 ? fmt::format("{}%", match.EfficiencyPercent()) : std::string(NoTripsCell),
                            fmt::format("{}/{}", match.TripsAtPar, match.Trips),
                            fmt::format("{:.1f}", match.WordsPerMinute()), fmt::format("{}%", match.AccuracyPercent()),
@@ -95,6 +98,25 @@ int PrintHistoryReport(const std::filesystem::path& path, std::FILE* out) {
     } else {
         fmt::print(out, "{}", HistoryTables(matches.Value, rounds.Value));
     }
+    return 0;
+}
+
+int ExportReplay(const std::filesystem::path& path, const std::int64_t id, const std::filesystem::path& file) {
+    const auto fail = [](const protocol::Error& error) {
+        logging::Printf("{}", error);
+        return 1;
+    };
+    std::error_code ignored;
+    if (!std::filesystem::exists(path, ignored)) return fail(HistoryError(path, "no such file"));
+    HistoryStore::Opening opening = HistoryStore::Open(path);
+    if (!opening.Store) return fail(*opening.Error);
+    const Loaded<std::optional<protocol::Bytes>> replay = opening.Store->Replay(id);
+    if (replay.Error) return fail(*replay.Error);
+    if (!replay.Value) return fail(HistoryError(path, fmt::format("no replay of match {}", id)));
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(replay.Value->data()), static_cast<std::streamsize>(replay.Value->size()));
+    out.close();
+    if (!out) return fail(protocol::Error{fmt::format("{}: cannot be written", file.string())});
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // `client -report`: the history as tables for the terminal, one row per
 // match and then one per drill round, newest last, each with its local date.
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -22,5 +23,11 @@ std::string HistoryTables(const std::vector<SavedMatch>& matches, const std::vec
 // it was printed or there is none, 1 when the file cannot be read (logged).
 // A missing file is not made.
 int PrintHistoryReport(const std::filesystem::path& path, std::FILE* out);
+
+// `client -export N FILE`: writes the recording of match `id` of the history
+// at `path` to `file`, a replay file as the history keeps it, and returns the
+// exit status: 0 when it was written, 1 with one logged line when there is
+// no such recording or a file cannot be read or written.
+int ExportReplay(const std::filesystem::path& path, std::int64_t id, const std::filesystem::path& file);
 
 }  // namespace client

@@ -72,10 +72,16 @@ CREATE TABLE round_motions (
     par INTEGER NOT NULL
 );
 )",
+    R"(
+CREATE TABLE replays (
+    match_id INTEGER PRIMARY KEY REFERENCES matches(id),
+    data BLOB NOT NULL
+);
+)",
 };
 
 // The outcome's stable key in the file.
-constexpr std::array<std::string_view, 3> OutcomeKeys{"won", "lost", "left"};
+constexpr std::array<std::string_view, 4> OutcomeKeys{"won", "lost", "left", "quit"};
 
 std::string_view OutcomeKey(const MatchOutcome outcome) { return OutcomeKeys[static_cast<std::size_t>(outcome)]; }
 
@@ -197,7 +203,8 @@ std::optional<protocol::Error> HistoryStore::migrate() {
     return std::nullopt;
 }
 
-std::optional<protocol::Error> HistoryStore::Save(const MatchReport& report, const std::chrono::sys_seconds time) {
+std::optional<protocol::Error> HistoryStore::Save(const MatchReport& report, const std::chrono::sys_seconds time,
+                                                  const protocol::Bytes* replay) {
     sqlite::WriteTransaction transaction(database);
     if (transaction.Error()) return failure(*transaction.Error());
 
@@ -236,6 +243,12 @@ std::optional<protocol::Error> HistoryStore::Save(const MatchReport& report, con
         motion.Bind(6, use.Par);
         if (auto failed = motion.Run()) return failure(*failed);
     }
+    if (replay != nullptr) {
+        sqlite::Statement kept = database.Prepare("INSERT INTO replays (match_id, data) VALUES (?1, ?2)");
+        kept.Bind(1, matchId);
+        kept.Bind(2, std::span<const std::uint8_t>(*replay));
+        if (auto failed = kept.Run()) return failure(*failed);
+    }
     if (auto failed = transaction.Commit()) return failure(*failed);
     return std::nullopt;
 }
@@ -271,7 +284,7 @@ std::optional<protocol::Error> HistoryStore::Save(const RoundReport& report, con
 Loaded<std::vector<SavedMatch>> HistoryStore::Matches() {
     sqlite::Statement select = database.Prepare(
         "SELECT time, outcome, trips, trips_at_par, trip_keys, trip_par, insert_seconds, letters, insert_keys,"
-        " correct_keys, words, damage, kills, deaths, seconds FROM matches ORDER BY time, id");
+        " correct_keys, words, damage, kills, deaths, seconds, id FROM matches ORDER BY time, id");
     Loaded<std::vector<SavedMatch>> loaded;
     while (select.Next()) {
         SavedMatch& match = loaded.Value.emplace_back();
@@ -290,7 +303,17 @@ Loaded<std::vector<SavedMatch>> HistoryStore::Matches() {
         match.Kills = select.Integer(12);
         match.Deaths = select.Integer(13);
         match.Seconds = select.Real(14);
+        match.Id = select.Integer(15);
     }
+    if (select.Error()) loaded.Error = failure(*select.Error());
+    return loaded;
+}
+
+Loaded<std::optional<protocol::Bytes>> HistoryStore::Replay(const std::int64_t id) {
+    sqlite::Statement select = database.Prepare("SELECT data FROM replays WHERE match_id = ?1");
+    select.Bind(1, id);
+    Loaded<std::optional<protocol::Bytes>> loaded;
+    if (select.Next()) loaded.Value = select.Blob(0);
     if (select.Error()) loaded.Error = failure(*select.Error());
     return loaded;
 }

@@ -20,6 +20,7 @@
 #include "client/history/history_progress.hpp"
 #include "client/history/saved_history.hpp"
 #include "client/history/sqlite.hpp"
+#include "protocol/encoding.hpp"
 #include "protocol/error.hpp"
 
 namespace client {
@@ -35,7 +36,9 @@ class HistoryStore {
 public:
     // The version of the schema this program writes; PRAGMA user_version
     // holds a file's. 1: matches and their motions. 2: drill rounds too.
-    static constexpr int SchemaVersion = 2;
+    // 3: a match's recording beside it, as a replay file's bytes
+    // (client/core/replay_file).
+    static constexpr int SchemaVersion = 3;
     // How long a statement waits for a lock that another client holds.
     static constexpr std::chrono::milliseconds DefaultBusyTimeout{3000};
 
@@ -53,7 +56,10 @@ public:
                         const sqlite::GiveUpAt* giveUpAt = nullptr);
 
     // Each in one transaction: all of it lands, or nothing.
-    std::optional<protocol::Error> Save(const MatchReport& report, std::chrono::sys_seconds time);
+    // A match with its recording, when it has one, as the bytes of a replay
+    // file.
+    std::optional<protocol::Error> Save(const MatchReport& report, std::chrono::sys_seconds time,
+                                        const protocol::Bytes* replay = nullptr);
     std::optional<protocol::Error> Save(const RoundReport& report, std::chrono::sys_seconds time);
 
     // Oldest first; newest last.
@@ -63,6 +69,9 @@ public:
     // HistoryProgress counts them.
     Loaded<std::array<MotionUse, MotionCount>> MotionTotals();
     Loaded<HistoryProgress> LoadProgress();
+    // The replay file's bytes of the match `id` (SavedMatch::Id); none when
+    // there is no such match or it has no recording.
+    Loaded<std::optional<protocol::Bytes>> Replay(std::int64_t id);
 
     const std::filesystem::path& Path() const { return path; }
 

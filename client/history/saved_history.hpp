@@ -11,6 +11,7 @@
 namespace client {
 
 struct SavedMatch {
+    std::int64_t Id = 0;  // names it to -export
     std::chrono::sys_seconds Time{};  // when it ended
     MatchOutcome Outcome = MatchOutcome::Lost;
     std::int64_t Trips = 0;

@@ -84,6 +84,19 @@ std::int64_t Statement::Integer(const int column) const { return sqlite3_column_
 
 double Statement::Real(const int column) const { return sqlite3_column_double(statement, column); }
 
+void Statement::Bind(const int index, const std::span<const std::uint8_t> bytes) {
+    if (!error && sqlite3_bind_blob(statement, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT) !=
+                      SQLITE_OK) {
+        error = sqlite3_errmsg(database);
+    }
+}
+
+std::vector<std::uint8_t> Statement::Blob(const int column) const {
+    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
+    if (bytes == nullptr) return {};
+    return {bytes, bytes + sqlite3_column_bytes(statement, column)};
+}
+
 std::string Statement::Text(const int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     if (text == nullptr) return {};

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -36,6 +38,7 @@ public:
     void Bind(int index, std::int64_t value);
     void Bind(int index, double value);
     void Bind(int index, std::string_view value);
+    void Bind(int index, std::span<const std::uint8_t> bytes);
 
     // Runs to the next row: true when there is one, false when the statement
     // has finished or failed (then Error says why).
@@ -49,6 +52,7 @@ public:
     std::int64_t Integer(int column) const;
     double Real(int column) const;
     std::string Text(int column) const;
+    std::vector<std::uint8_t> Blob(int column) const;
 
 private:
     friend class Database;

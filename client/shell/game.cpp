@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "client/core/data_files.hpp"
+#include "client/core/replay_file.hpp"
 #include "client/link/server_link.hpp"
 #include "client/shell/replay_source.hpp"
 #include "client/view/abort.hpp"
@@ -52,8 +53,12 @@ Game::Game(std::shared_ptr<const TheCode> code, const std::uint64_t seed)
 void Game::KeepHistoryIn(const std::filesystem::path& path) {
     history = std::make_unique<HistoryKeeper>(path);
     historyPath = path;
-    session.OnMatchEnd = [this](const MatchReport& report) {
-        history->Save(report, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+    session.OnMatchEnd = [this](const MatchReport& report, std::shared_ptr<const MatchRecording> recording) {
+        // The page every match is played on, read once: its hash names it
+        // in each replay.
+        if (!page) page = PageHash(ReadWholeFile(std::string(MapTextPath)).Bytes);
+        history->Save(report, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()),
+                      std::move(recording), *page);
     };
     session.OnRoundEnd = [this](const RoundReport& report) {
         history->Save(report, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));

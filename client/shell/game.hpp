@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,8 @@ public:
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
-    // Keeps every finished match in the history at `path`, and shows the
+    // Keeps every match played to its end or left, with its recording, in
+    // the history at `path`, and shows the
     // player's progress from it while it waits for a match.
     void KeepHistoryIn(const std::filesystem::path& path);
 
@@ -134,6 +136,7 @@ private:
     std::filesystem::path historyPath;
     bool quitAfterPlayback = false;  // a playback from the command line
     std::unique_ptr<HistoryKeeper> history;
+    std::optional<std::uint64_t> page;  // the hash of data/map.txt, once a match has ended
     std::shared_ptr<const HistoryProgress> shownProgress;  // what the progress view was prepared with
     std::chrono::milliseconds dialLimit = DialLimit;
     std::string dialledHost;

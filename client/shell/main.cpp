@@ -1,7 +1,8 @@
 // The game program: a title menu, or with -connect a dial straight away, then
 // the duel in a desktop-full-screen window. With -replay it plays a recorded
 // match back instead. With -report it prints the player's history and exits,
-// before anything of SDL starts.
+// and with -export it writes a match's replay file and exits, both before
+// anything of SDL starts.
 
 #include <csignal>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "client/shell/game.hpp"
 #include "client/shell/options.hpp"
 #include "client/shell/replay_source.hpp"
+#include "protocol/log.hpp"
 
 int main(int argc, char** argv) {
     std::string problem;
@@ -28,6 +30,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path history =
         options->History.empty() ? client::DefaultPath() : std::filesystem::path(options->History);
     if (options->Report) return client::PrintHistoryReport(history, stdout);
+    if (options->Export) return client::ExportReplay(history, *options->Export, options->ExportFile);
 
     // A server that goes away must not end the game: a failed send is dropped.
     std::signal(SIGPIPE, SIG_IGN);
@@ -40,7 +43,7 @@ int main(int argc, char** argv) {
         const client::Loaded<std::shared_ptr<const client::MatchRecording>> recording =
             client::LoadReplay(history, options->Replay);
         if (recording.Error) {
-            std::fputs((recording.Error->Text + "\n").c_str(), stderr);
+            logging::Print(recording.Error->Text);
             return 1;
         }
         game.Replay(recording.Value, options->Coach);

@@ -1,10 +1,31 @@
 #include "client/shell/options.hpp"
 
+#include <charconv>
+
 #include "common/command_line.hpp"
 
 namespace client {
 
 using common::CommandLineOption;
+
+namespace {
+
+// The argument after -export's id: `-export N FILE` or `-export=N FILE`.
+std::optional<std::string> ExportFile(const std::vector<std::string>& arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--") return std::nullopt;
+        const std::size_t after = argument == "-export" || argument == "--export" ? i + 2
+                                  : argument.starts_with("-export=") || argument.starts_with("--export=") ? i + 1
+                                                                                                          : 0;
+        if (after == 0) continue;
+        if (after < arguments.size()) return arguments[after];
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string* problem) {
     const auto say = [problem](std::string text) {
@@ -16,7 +37,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         // Only an option that ends the line can lack its value.
         const std::string& last = arguments.back();
         const std::string_view name = std::string_view(last).substr(last.starts_with("--") ? 2 : 1);
-        if (name == "connect" || name == "history" || name == "replay" || name == "coach") return say("option " + last + " needs a value");
+        if (name == "connect" || name == "history" || name == "export" || name == "replay" || name == "coach") {
+            return say("option " + last + " needs a value");
+        }
         return std::nullopt;
     }
     Options options;
@@ -27,6 +50,17 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
             (option.Name == "report" ? options.Report : options.Drill) = *on;
         } else if (option.Name == "connect") {
             options.Connect = *option.Value;
+        } else if (option.Name == "export") {
+            std::int64_t id = 0;
+            const std::string& text = *option.Value;
+            const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), id);
+            if (failed != std::errc{} || end != text.data() + text.size() || id <= 0) {
+                return say("option -export needs a match's id from -report, not \"" + text + "\"");
+            }
+            const std::optional<std::string> file = ExportFile(arguments);
+            if (!file || file->empty()) return say("option -export needs a file to write after the match's id");
+            options.Export = id;
+            options.ExportFile = *file;
         } else if (option.Name == "history") {
             if (option.Value->empty()) return say("option -history needs a file, not an empty name");
             options.History = *option.Value;

@@ -1,9 +1,10 @@
 #pragma once
 // The client's command line, in single-dash style (`-connect host`,
 // `-connect=host`, also with two dashes): `-connect HOST`, `-history PATH`,
-// `-replay N|FILE` with `-coach every|costly`, and the switches `-report`
-// and `-drill`.
+// `-export N FILE`, `-replay N|FILE` with `-coach every|costly`, and the
+// switches `-report` and `-drill`.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ struct Options {
     bool Drill = false;   // start with a practice round
     std::string Replay;   // a match id or a file to play back; empty: none
     CoachStops Coach = CoachStops::Every;
+    // Write the match of this id (client -report lists them) to ExportFile
+    // as a replay file and exit, without a window.
+    std::optional<std::int64_t> Export;
+    std::string ExportFile;
 };
 
 inline constexpr std::string_view Usage =
@@ -30,6 +35,8 @@ inline constexpr std::string_view Usage =
     "    \twith -replay, where the coach stops: every trip, or only the three costliest (every|costly) (default every)\n"
     "  -drill\n"
     "    \tstart with a practice round: targets to reach with motions, no server\n"
+    "  -export N FILE\n"
+    "    \twrite match N of the history (-report lists the ids) to FILE as a replay file and exit\n"
     "  -history string\n"
     "    \tthe history's database file (default $XDG_DATA_HOME/vellastrine/history.db)\n"
     "  -replay string\n"

@@ -39,8 +39,10 @@ std::string ListingLine(const ReplayListing& listing);
 // The latest `count` matches of the history at `history`, newest first.
 Loaded<std::vector<ReplayListing>> RecentReplays(const std::filesystem::path& history, std::size_t count);
 
-// The recording of the match `idOrFile` names in the history at `history`,
-// or of the file at that path.
+// The recording of the match `idOrFile` names in the history at `history`
+// (a whole number: a match's id), or of the replay file at that path; or the
+// one line that says why there is none: no such match or file, not a
+// replay, another version, another code page, or corrupt.
 Loaded<std::shared_ptr<const MatchRecording>> LoadReplay(const std::filesystem::path& history,
                                                          std::string_view idOrFile);
 
