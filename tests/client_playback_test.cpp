@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,21 @@ TEST(Coach, TheGhostWalksParsKeysToEveryTripsEnd) {
         walked += ghost->Cells.size() - 1;
     }
     EXPECT_GT(walked, recording->Trips().size()) << "no trip's par took more than one motion";
+}
+
+TEST(Coach, ATripOffTheMapHasNoGhost) {
+    const client::TheCode code(testing_support::MatchCodeText);
+    client::Par par(code);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float huge = std::numeric_limits<float>::max();
+    for (const auto& [start, end] : std::vector<std::pair<Position, Position>>{
+             {{nan, 352}, {96, 352}}, {{96, 352}, {96, nan}}, {{-huge, 352}, {96, 352}}, {{96, 352}, {96, 1e9F}}}) {
+        RecordedTrip trip;
+        trip.Start = start;
+        trip.End = end;
+        EXPECT_FALSE(client::WalkPar(par, code, trip).has_value()) << start.X << "," << start.Y << " " << end.X << ","
+                                                                    << end.Y;
+    }
 }
 
 TEST(Coach, CostlyStopsAreTheThreeCostliestTripsThatCostAnything) {

@@ -4,7 +4,10 @@
 
 namespace client {
 
+// A trip read from a file may name any cells at all, NaN among them: par
+// searches only from and to a cell of the map.
 std::optional<GhostPath> WalkPar(Par& par, const TheCode& code, const RecordedTrip& trip) {
+    if (!OnMap(trip.Start) || !OnMap(trip.End)) return std::nullopt;
     par.From(trip.Start);
     const std::optional<ParPath> path = par.To(trip.End);
     if (!path) return std::nullopt;

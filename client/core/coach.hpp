@@ -27,8 +27,9 @@ struct GhostPath {
 };
 
 // Par's path from `trip`'s start to its end, each motion typed into a fresh
-// normal mode at the cell the one before it reached; none when par finds no
-// way there (a recording from a file may name any cell at all).
+// normal mode at the cell the one before it reached; none when either cell
+// is off the map or par finds no way there (a recording from a file may
+// name any cell at all).
 std::optional<GhostPath> WalkPar(Par& par, const TheCode& code, const RecordedTrip& trip);
 
 // The trip as the report counts it.

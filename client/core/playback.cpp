@@ -130,6 +130,7 @@ void Playback::startHold(const std::size_t trip) {
         const std::size_t steps = shown.Ghost ? shown.Ghost->Cells.size() - 1 : 0;
         shown.LengthMs = std::max(CoachHoldMs, static_cast<float>(steps) * GhostStepMs + GhostRestMs);
     }
+    logging::Printf(CoachLineFormat, shown.Text);
     hold = std::move(shown);
 }
 
