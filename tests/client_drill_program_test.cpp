@@ -164,7 +164,7 @@ TEST_F(DrillProgramTest, ARoundAtParAndOneWithADetourAreScoredKeptAndListed) {
     EXPECT_TRUE(ShowsReport("round_with_detour"));
 
     Press({"Escape"});
-    Press({"Down", "Return"});  // from Drill, Quit
+    Press({"Down", "Down", "Return"});  // from Drill, past Replays, Quit
     EXPECT_EQ(client->Wait(20s), 0) << client->Log();
 
     // Both rounds are in the history, oldest first.

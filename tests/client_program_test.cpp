@@ -62,6 +62,8 @@ constexpr const char* StartSelected = "*Start*";
 constexpr const char* StartPlain = "Start";
 constexpr const char* DrillSelected = "*Drill*";
 constexpr const char* DrillPlain = "Drill";
+constexpr const char* ReplaysSelected = "*Replays*";
+constexpr const char* ReplaysPlain = "Replays";
 constexpr const char* QuitSelected = "*Quit*";
 constexpr const char* QuitPlain = "Quit";
 constexpr const char* WaitText = "Connecting, waiting for other player or problem occurred...";
@@ -77,7 +79,7 @@ protected:
         client = home.Start({}, display.Environment());
         ASSERT_TRUE(client->Started());
         ASSERT_TRUE(display.WaitForWindow(client->Pid())) << "the client opened no window\n" << client->Log();
-        ASSERT_TRUE(Shows("menu", Menu(StartSelected, DrillPlain, QuitPlain)));
+        ASSERT_TRUE(Shows("menu", Menu(StartSelected, DrillPlain, ReplaysPlain, QuitPlain)));
     }
 
     ::testing::AssertionResult Press(const std::vector<std::string>& keys) const {
@@ -97,20 +99,23 @@ protected:
         return rendered.value_or(RenderedText{});
     }
 
-    // The headline at the top and the three items below it, one under the
+    // The headline at the top and the four items below it, one under the
     // other, and nothing else.
-    ScreenCheck Menu(const std::string& start, const std::string& drill, const std::string& quit) const {
+    ScreenCheck Menu(const std::string& start, const std::string& drill, const std::string& replays,
+                     const std::string& quit) const {
         const RenderedText headline = Text(120, "VELLASTRINE");
         const RenderedText startItem = Text(60, start);
         const RenderedText drillItem = Text(60, drill);
+        const RenderedText replaysItem = Text(60, replays);
         const RenderedText quitItem = Text(60, quit);
         return [=](const Screenshot& shot) {
             const std::vector<Box> lines = shot.TextLines();
             const int drillTop = 360 + drillItem.Height / 2;
-            return lines.size() == 4 && Near(lines[0], headline.At(640 - headline.Width / 2, headline.Height)) &&
+            return lines.size() == 5 && Near(lines[0], headline.At(640 - headline.Width / 2, headline.Height)) &&
                    Near(lines[1], startItem.Centred()) &&
                    Near(lines[2], drillItem.At(640 - drillItem.Width / 2, drillTop)) &&
-                   Near(lines[3], quitItem.At(640 - quitItem.Width / 2, drillTop + drillItem.Height));
+                   Near(lines[3], replaysItem.At(640 - replaysItem.Width / 2, drillTop + drillItem.Height)) &&
+                   Near(lines[4], quitItem.At(640 - quitItem.Width / 2, drillTop + drillItem.Height + replaysItem.Height));
         };
     }
 
@@ -131,12 +136,12 @@ protected:
 TEST_F(ClientWindowTest, ArrowsMoveTheSelectionAndEnterOnQuitEndsWithZero) {
     ASSERT_NO_FATAL_FAILURE(StartAtMenu());
     ASSERT_TRUE(Press({"Down"}));
-    ASSERT_TRUE(Shows("menu_drill", Menu(StartPlain, DrillSelected, QuitPlain)));
+    ASSERT_TRUE(Shows("menu_drill", Menu(StartPlain, DrillSelected, ReplaysPlain, QuitPlain)));
     ASSERT_TRUE(Press({"Up"}));
-    ASSERT_TRUE(Shows("menu_start", Menu(StartSelected, DrillPlain, QuitPlain)));
+    ASSERT_TRUE(Shows("menu_start", Menu(StartSelected, DrillPlain, ReplaysPlain, QuitPlain)));
     // Up from Start wraps round to Quit.
     ASSERT_TRUE(Press({"Up"}));
-    ASSERT_TRUE(Shows("menu_quit", Menu(StartPlain, DrillPlain, QuitSelected)));
+    ASSERT_TRUE(Shows("menu_quit", Menu(StartPlain, DrillPlain, ReplaysPlain, QuitSelected)));
     ASSERT_TRUE(Press({"Return"}));
     EXPECT_EQ(client->Wait(20s), 0) << client->Log();
 }
@@ -151,7 +156,7 @@ TEST_F(ClientWindowTest, StartDialsTheConfiguredHostAndEscapeLeavesClosingTheLin
     ASSERT_TRUE(Press({"Return"}));
     ASSERT_TRUE(Shows("connecting", Waiting()));
     ASSERT_TRUE(Press({"Escape"}));
-    ASSERT_TRUE(Shows("menu_after_failed_dial", Menu(StartSelected, DrillPlain, QuitPlain)));
+    ASSERT_TRUE(Shows("menu_after_failed_dial", Menu(StartSelected, DrillPlain, ReplaysPlain, QuitPlain)));
     EXPECT_FALSE(server.Accept(0ms));
 
     // config.txt is read afresh on each Start, and trimmed of its line end.
@@ -160,7 +165,7 @@ TEST_F(ClientWindowTest, StartDialsTheConfiguredHostAndEscapeLeavesClosingTheLin
     ASSERT_TRUE(server.Accept(20s)) << "the client never dialled 127.0.0.3\n" << client->Log();
     ASSERT_TRUE(Shows("waiting", Waiting()));
     ASSERT_TRUE(Press({"Escape"}));
-    ASSERT_TRUE(Shows("menu_after_waiting", Menu(StartSelected, DrillPlain, QuitPlain)));
+    ASSERT_TRUE(Shows("menu_after_waiting", Menu(StartSelected, DrillPlain, ReplaysPlain, QuitPlain)));
     EXPECT_TRUE(server.WaitEndOfStream(20s)) << "leaving to the menu kept the link open";
 
     ASSERT_TRUE(Press({"Up", "Return"}));  // up from Start wraps to Quit
@@ -208,14 +213,14 @@ TEST_F(ClientWindowTest, ARoundIsLeftByEscapeTwiceOrColonQ) {
     ASSERT_TRUE(Press({"Escape"}));       // asks
     ASSERT_TRUE(Shows("escape_again", asking));
     ASSERT_TRUE(Press({"Escape"}));
-    ASSERT_TRUE(Shows("menu_after_escape_twice", Menu(StartPlain, DrillSelected, QuitPlain)));
+    ASSERT_TRUE(Shows("menu_after_escape_twice", Menu(StartPlain, DrillSelected, ReplaysPlain, QuitPlain)));
 
     ASSERT_TRUE(Press({"Return"}));
     ASSERT_TRUE(roundStarted(2)) << client->Log();
     ASSERT_TRUE(Press({"colon", "q", "Return"}));
-    ASSERT_TRUE(Shows("menu_after_colon_q", Menu(StartPlain, DrillSelected, QuitPlain)));
+    ASSERT_TRUE(Shows("menu_after_colon_q", Menu(StartPlain, DrillSelected, ReplaysPlain, QuitPlain)));
 
-    ASSERT_TRUE(Press({"Down", "Return"}));  // from Drill, Quit
+    ASSERT_TRUE(Press({"Down", "Down", "Return"}));  // from Drill, past Replays, Quit
     EXPECT_EQ(client->Wait(20s), 0) << client->Log();
 }
 

@@ -13,6 +13,7 @@
 #include "client/shell/game.hpp"
 #include "client/view/screen_texts.hpp"
 #include "support/recording_link.hpp"
+#include "support/client_match.hpp"
 #include "support/game_canvas.hpp"
 
 namespace {
@@ -35,46 +36,54 @@ protected:
     void Press(const SDL_Keycode key) { game.handleKeyDown(KeyPress{key, KMOD_NONE}); }
 
     // The menu as drawn: the headline a line's height below the top, Start
-    // centred and the other two items under it, one under the other.
-    void ExpectMenu(const std::string_view start, const std::string_view drill, const std::string_view quit) {
+    // centred and the other three items under it, one under the other.
+    void ExpectMenu(const std::string_view start, const std::string_view drill, const std::string_view replays,
+                    const std::string_view quit) {
         Render();
         const FontPtr headlineFont = OpenFont(120);
         TTF_Font* itemFont = game.GameFonts().menuItemFont.get();
         const auto headline = RenderText(headlineFont.get(), client::NameText);
         const auto startText = RenderText(itemFont, start);
         const auto drillText = RenderText(itemFont, drill);
+        const auto replaysText = RenderText(itemFont, replays);
         const auto quitText = RenderText(itemFont, quit);
+        const int drillTop = 360 + drillText->h / 2;
         EXPECT_TRUE(ShowsText(headline.get(), 640 - headline->w / 2, headline->h));
         EXPECT_TRUE(ShowsText(startText.get(), 640 - startText->w / 2, 360 - startText->h / 2)) << start;
-        EXPECT_TRUE(ShowsText(drillText.get(), 640 - drillText->w / 2, 360 + drillText->h / 2)) << drill;
-        EXPECT_TRUE(ShowsText(quitText.get(), 640 - quitText->w / 2, 360 + drillText->h / 2 + drillText->h)) << quit;
+        EXPECT_TRUE(ShowsText(drillText.get(), 640 - drillText->w / 2, drillTop)) << drill;
+        EXPECT_TRUE(ShowsText(replaysText.get(), 640 - replaysText->w / 2, drillTop + drillText->h)) << replays;
+        EXPECT_TRUE(ShowsText(quitText.get(), 640 - quitText->w / 2, drillTop + drillText->h + replaysText->h))
+            << quit;
     }
 };
 
 TEST_F(Screens, MenuArrowsMoveWhichItemCarriesTheAsterisks) {
-    ASSERT_EQ(game.CurrentSession().State(), client::GameStateMainMenu);
-    ExpectMenu(client::StartSelected, client::DrillPlain, client::QuitPlain);
+    using namespace client;
+    ASSERT_EQ(game.CurrentSession().State(), GameStateMainMenu);
+    ExpectMenu(StartSelected, DrillPlain, ReplaysPlain, QuitPlain);
 
     struct Step {
         SDL_Keycode key;
         std::int64_t selected;
         std::string_view start;
         std::string_view drill;
+        std::string_view replays;
         std::string_view quit;
     };
     // Down moves down and Up up, each wrapping round at its end.
     const Step steps[] = {
-        {SDLK_DOWN, 1, client::StartPlain, client::DrillSelected, client::QuitPlain},
-        {SDLK_DOWN, 2, client::StartPlain, client::DrillPlain, client::QuitSelected},
-        {SDLK_DOWN, 0, client::StartSelected, client::DrillPlain, client::QuitPlain},
-        {SDLK_UP, 2, client::StartPlain, client::DrillPlain, client::QuitSelected},
-        {SDLK_UP, 1, client::StartPlain, client::DrillSelected, client::QuitPlain},
+        {SDLK_DOWN, 1, StartPlain, DrillSelected, ReplaysPlain, QuitPlain},
+        {SDLK_DOWN, 2, StartPlain, DrillPlain, ReplaysSelected, QuitPlain},
+        {SDLK_DOWN, 3, StartPlain, DrillPlain, ReplaysPlain, QuitSelected},
+        {SDLK_DOWN, 0, StartSelected, DrillPlain, ReplaysPlain, QuitPlain},
+        {SDLK_UP, 3, StartPlain, DrillPlain, ReplaysPlain, QuitSelected},
+        {SDLK_UP, 2, StartPlain, DrillPlain, ReplaysSelected, QuitPlain},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(SDL_GetKeyName(step.key));
         Press(step.key);
         EXPECT_EQ(game.TitleMenu().SelectedMenuItem(), step.selected);
-        ExpectMenu(step.start, step.drill, step.quit);
+        ExpectMenu(step.start, step.drill, step.replays, step.quit);
     }
 }
 
@@ -132,10 +141,38 @@ TEST_F(Screens, MenuChoosesOnlyWithReturn) {
         Press(ignored);
         EXPECT_TRUE(game.Running()) << SDL_GetKeyName(ignored);
         EXPECT_EQ(game.CurrentSession().State(), client::GameStateMainMenu) << SDL_GetKeyName(ignored);
-        EXPECT_EQ(game.TitleMenu().SelectedMenuItem(), 2) << SDL_GetKeyName(ignored);
+        EXPECT_EQ(game.TitleMenu().SelectedMenuItem(), 3) << SDL_GetKeyName(ignored);
     }
     Press(SDLK_RETURN);
     EXPECT_FALSE(game.Running());
+}
+
+// The Replays item leads to the list, and Escape from the list back to the
+// menu; Escape from a playback started there leads back to the list.
+TEST_F(Screens, EscapeLeadsBackWhereReplaysCameFrom) {
+    Press(SDLK_DOWN);
+    Press(SDLK_DOWN);
+    Press(SDLK_RETURN);
+    ASSERT_EQ(game.CurrentSession().State(), client::GameStateReplays);
+    EXPECT_TRUE(game.Replays().Listings().empty()) << "this game keeps no history";
+    Render();
+    const auto title = RenderText(game.GameFonts().menuItemFont.get(), client::ReplaysPlain);
+    const auto none = RenderText(game.GameFonts().reportFont.get(), client::NoReplaysText);
+    EXPECT_TRUE(ShowsText(title.get(), 640 - title->w / 2, title->h / 2));
+    EXPECT_TRUE(ShowsText(none.get(), 640 - none->w / 2, title->h / 2 + title->h + title->h / 4));
+    Press(SDLK_RETURN);  // nothing to play
+    EXPECT_EQ(game.CurrentSession().State(), client::GameStateReplays);
+
+    const auto recording = std::make_shared<const client::MatchRecording>(testing_support::DefaultStart());
+    game.CurrentSession().StartPlayback(recording, client::CoachStops::Every, client::GameStateReplays);
+    Press(SDLK_SPACE);
+    EXPECT_TRUE(game.CurrentSession().CurrentPlayback()->Paused());
+    Press(SDLK_ESCAPE);
+    EXPECT_EQ(game.CurrentSession().State(), client::GameStateReplays);
+    EXPECT_EQ(game.CurrentSession().CurrentPlayback(), nullptr);
+    Press(SDLK_ESCAPE);
+    EXPECT_EQ(game.CurrentSession().State(), client::GameStateMainMenu);
+    EXPECT_TRUE(game.Running());
 }
 
 TEST_F(Screens, EscapeLeavesConnectingAndWaitingForTheMenuAndClosesTheLink) {

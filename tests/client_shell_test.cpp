@@ -71,6 +71,37 @@ TEST(CommandLine, ExportTakesAMatchsIdAndTheFileAfterIt) {
     EXPECT_FALSE(client::ParseOptions({"-report"})->Export);
 }
 
+TEST(CommandLine, ReplayTakesAnIdOrAFileAndCoachWhereItStops) {
+    using client::CoachStops;
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<std::pair<std::string, CoachStops>> replay;  // none: usage and exit status 2
+        std::string problem;
+    };
+    const Case cases[] = {
+        {{}, std::pair{"", CoachStops::Every}, ""},
+        {{"-replay", "12"}, std::pair{"12", CoachStops::Every}, ""},
+        {{"--replay=shared/duel.vrep"}, std::pair{"shared/duel.vrep", CoachStops::Every}, ""},
+        {{"-replay", "12", "-coach", "costly"}, std::pair{"12", CoachStops::Costly}, ""},
+        {{"-coach=every", "-replay", "3"}, std::pair{"3", CoachStops::Every}, ""},
+        {{"-replay"}, std::nullopt, "option -replay needs a value"},
+        {{"-replay", ""}, std::nullopt, "option -replay needs a match id or a file, not an empty name"},
+        {{"-replay", "1", "-coach", "some"}, std::nullopt, "option -coach takes every or costly, not some"},
+        {{"-replay", "1", "-coach"}, std::nullopt, "option -coach needs a value"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& argument : c.arguments) line += " '" + argument + "'";
+        std::string problem;
+        const std::optional<client::Options> options = client::ParseOptions(c.arguments, &problem);
+        EXPECT_EQ(options ? std::optional(std::pair{options->Replay, options->Coach}) : std::nullopt, c.replay)
+            << line;
+        EXPECT_EQ(problem, c.problem) << line;
+    }
+    EXPECT_NE(client::Usage.find("-replay"), std::string_view::npos);
+    EXPECT_NE(client::Usage.find("-coach"), std::string_view::npos);
+}
+
 TEST(ConfigFile, TrimsLineFeedsThenCarriageReturnsThenSpaces) {
     struct Case {
         std::string content;

@@ -83,11 +83,19 @@ std::vector<std::string> SummaryLines(const MatchReport& report) {
     return lines;
 }
 
+std::vector<std::size_t> CostliestOrder(const std::vector<Trip>& trips, const std::size_t count) {
+    std::vector<std::size_t> order(trips.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&trips](const std::size_t a, const std::size_t b) { return trips[a].Cost() > trips[b].Cost(); });
+    if (order.size() > count) order.resize(count);
+    return order;
+}
+
 std::vector<Trip> MatchReport::Costliest(const std::size_t count) const {
-    std::vector<Trip> trips = Trips;
-    std::stable_sort(trips.begin(), trips.end(), [](const Trip& a, const Trip& b) { return a.Cost() > b.Cost(); });
-    if (trips.size() > count) trips.resize(count);
-    return trips;
+    std::vector<Trip> costliest;
+    for (const std::size_t i : CostliestOrder(Trips, count)) costliest.push_back(Trips[i]);
+    return costliest;
 }
 
 }  // namespace client

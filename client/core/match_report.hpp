@@ -69,6 +69,10 @@ struct MatchReport {
     std::vector<Trip> Costliest(std::size_t count = 3) const;
 };
 
+// The indices of the `count` trips of `trips` that cost the most keys
+// beyond par, costliest first; of equal costs, the earlier first.
+std::vector<std::size_t> CostliestOrder(const std::vector<Trip>& trips, std::size_t count);
+
 // A length of time as the screens and the log show it: "3:07".
 std::string Clock(double seconds);
 

@@ -68,6 +68,7 @@ void Session::leaveToMenu() {
     connectionLost = false;
     unreachable = false;
     drill.reset();
+    playback.reset();
     if (client) client->Close();
     client = nullptr;
 }
@@ -83,6 +84,20 @@ void Session::StartDrill(const std::array<MotionUse, MotionCount>& history, cons
     state = GameStateDrill;
 }
 
+void Session::StartPlayback(std::shared_ptr<const MatchRecording> recording, const CoachStops stops,
+                            const GameState back) {
+    leaveToMenu();
+    playback = std::make_unique<Playback>(std::move(recording), CodeMap(), stops);
+    ++playbacksStarted;
+    afterPlayback = back;
+    state = GameStatePlayback;
+}
+
+void Session::ShowReplays() {
+    leaveToMenu();
+    state = GameStateReplays;
+}
+
 void Session::dropMatch() {
     if (match) showTheCode = match->ShowTheCode();
     match.reset();
@@ -90,7 +105,14 @@ void Session::dropMatch() {
 
 void Session::handleKeyDown(const KeyPress& key) {
     switch (state) {
-    case GameStateMainMenu: return;
+    case GameStateMainMenu:
+    case GameStateReplays: return;
+    case GameStatePlayback:
+        if (playback->Press(PlaybackKeyOf(key))) {
+            playback.reset();
+            state = afterPlayback;
+        }
+        return;
     case GameStateConnecting:
     case GameStateWaiting:
         if (key.sym == SDLK_ESCAPE) leaveToMenu();
@@ -223,6 +245,7 @@ void Session::Update(const float deltaTime) {
         match->Update(deltaTime);
     }
     if (state == GameStateDrill) drill->Update(deltaTime);
+    if (state == GameStatePlayback) playback->Update(deltaTime);
     if (state == GameStatePlaying || state == GameStateDrill) leaving.Update(deltaTime);
 }
 

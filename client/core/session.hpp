@@ -17,6 +17,7 @@
 #include "client/core/match.hpp"
 #include "client/core/match_recording.hpp"
 #include "client/core/par.hpp"
+#include "client/core/playback.hpp"
 #include "client/core/random.hpp"
 #include "client/core/thecode.hpp"
 #include "client/core/word_list.hpp"
@@ -32,6 +33,8 @@ enum GameState : std::int64_t {
     GameStateWaiting = 2,
     GameStatePlaying = 3,
     GameStateDrill = 4,
+    GameStateReplays = 5,   // the list of recorded matches
+    GameStatePlayback = 6,  // a recording played back
 };
 
 inline constexpr std::string_view StartGameLine = "Event: Start game";
@@ -62,6 +65,10 @@ public:
     // number that grows with every round started.
     const Drill* CurrentDrill() const { return drill.get(); }
     std::uint64_t DrillsStarted() const { return drillsStarted; }
+    // The recording being played back, or none; and a number that grows
+    // with every playback started.
+    const Playback* CurrentPlayback() const { return playback.get(); }
+    std::uint64_t PlaybacksStarted() const { return playbacksStarted; }
     // How far the player is in leaving a match or a round: the first
     // Escape's wait, the command line.
     const LeaveKeys& Leaving() const { return leaving; }
@@ -95,6 +102,11 @@ public:
     // A practice round of twenty targets, their focus planned from each
     // motion's use in the player's history; `seed` draws the plan and the
     // targets.
+    // Plays `recording` back on the matches' code map; Escape then leads to
+    // `back` (the Replays list or the menu).
+    void StartPlayback(std::shared_ptr<const MatchRecording> recording, CoachStops stops, GameState back);
+    // The list of recorded matches, whose keys the shell reads.
+    void ShowReplays();
     void StartDrill(const std::array<MotionUse, MotionCount>& history, std::uint32_t seed);
 
     // A key of any screen but the title menu. One Escape leaves waiting, an
@@ -139,6 +151,9 @@ private:
     std::uint64_t matchesStarted = 0;
     std::unique_ptr<Drill> drill;
     std::uint64_t drillsStarted = 0;
+    std::unique_ptr<Playback> playback;
+    std::uint64_t playbacksStarted = 0;
+    GameState afterPlayback = GameStateMainMenu;
     LeaveKeys leaving;
     std::vector<ReceivedCommand> received;  // one call's commands, storage kept
 };

@@ -16,7 +16,9 @@
 #include "client/core/data_files.hpp"
 #include "client/core/replay_file.hpp"
 #include "client/link/server_link.hpp"
+#include "client/shell/replay_source.hpp"
 #include "client/view/abort.hpp"
+#include "client/view/screen_texts.hpp"
 #include "protocol/log.hpp"
 
 namespace client {
@@ -50,6 +52,7 @@ Game::Game(std::shared_ptr<const TheCode> code, const std::uint64_t seed)
 
 void Game::KeepHistoryIn(const std::filesystem::path& path) {
     history = std::make_unique<HistoryKeeper>(path);
+    historyPath = path;
     session.OnMatchEnd = [this](const MatchReport& report, std::shared_ptr<const MatchRecording> recording) {
         // The page every match is played on, read once: its hash names it
         // in each replay.
@@ -70,6 +73,21 @@ void Game::MainMenu() {
 void Game::Practice() {
     startDrill();
     run();
+}
+
+void Game::Replay(std::shared_ptr<const MatchRecording> recording, const CoachStops stops) {
+    session.StartPlayback(std::move(recording), stops, GameStateMainMenu);
+    quitAfterPlayback = true;
+    run();
+}
+
+// A history that cannot be read is said in the log, and the list is empty.
+void Game::showReplays() {
+    Loaded<std::vector<ReplayListing>> listed;
+    if (!historyPath.empty()) listed = RecentReplays(historyPath, ListedReplays);
+    if (listed.Error) logging::Print(listed.Error->Text);
+    replayList.Show(std::move(listed.Value));
+    session.ShowReplays();
 }
 
 void Game::startDrill() {
@@ -145,6 +163,10 @@ void Game::run() {
 // beneath its end text; every other screen changes only on an event.
 bool Game::animating() const {
     if (session.State() == GameStateDrill) return !session.CurrentDrill()->Finished();
+    if (session.State() == GameStatePlayback) {
+        const Playback& playback = *session.CurrentPlayback();
+        return playback.Hold() || (!playback.Paused() && !playback.Driver().AtEnd());
+    }
     if (session.State() != GameStatePlaying) return false;
     const Match& match = *session.CurrentMatch();
     if (!match.ShowEndScreen() && !session.ConnectionLost()) return true;
@@ -191,10 +213,12 @@ void Game::createTexts() {
     screensView.createConnectionLostText(renderer, fonts.endScreenFont.get());
     screensView.createUnreachableText(renderer, fonts.endScreenFont.get());
     screensView.createKeyList(renderer, fonts.reportFont.get());
+    playbackView.createTexts(renderer, fonts);
 }
 
 void Game::frame(const std::uint32_t deltaTicks) {
     handleInput();
+    if (quitAfterPlayback && session.State() != GameStatePlayback) running = false;
     session.Update(static_cast<float>(deltaTicks));
     render();
     SDL_RenderPresent(renderer);
@@ -224,6 +248,8 @@ void Game::handleReceived() {
 void Game::handleKeyDown(const KeyPress& key) {
     if (session.State() == GameStateMainMenu) {
         handleMenuKeyDown(key);
+    } else if (session.State() == GameStateReplays) {
+        handleReplaysKeyDown(key);
     } else {
         session.handleKeyDown(key);
     }
@@ -234,7 +260,26 @@ void Game::handleMenuKeyDown(const KeyPress& key) {
     case Menu::Choice::Quit: running = false; return;
     case Menu::Choice::Start: startFromConfig(); return;
     case Menu::Choice::Drill: startDrill(); return;
+    case Menu::Choice::Replays: showReplays(); return;
     case Menu::Choice::None: return;
+    }
+}
+
+// A recording that cannot be loaded is said in the log; the list stays.
+void Game::handleReplaysKeyDown(const KeyPress& key) {
+    switch (replayList.handleKeyDown(key)) {
+    case ReplayList::Choice::Back: session.leaveToMenu(); return;
+    case ReplayList::Choice::Play: {
+        const Loaded<std::shared_ptr<const MatchRecording>> loaded =
+            LoadReplay(historyPath, replayList.SelectedListing()->Id);
+        if (loaded.Error) {
+            logging::Print(loaded.Error->Text);
+            return;
+        }
+        session.StartPlayback(loaded.Value, CoachStops::Every, GameStateReplays);
+        return;
+    }
+    case ReplayList::Choice::None: return;
     }
 }
 
@@ -276,6 +321,21 @@ void Game::render() {
         if (session.ConnectionLost()) screensView.DrawConnectionLost(renderer);
         return;
     }
+    case GameStateReplays: {
+        std::vector<std::string> lines;
+        for (const ReplayListing& listing : replayList.Listings()) lines.push_back(ListingLine(listing));
+        const std::size_t selected = lines.empty() ? lines.size() : replayList.Selected();
+        if (lines.empty()) lines.emplace_back(NoReplaysText);
+        replaysView.Prepare(renderer, fonts, ReplaysPlain, lines, selected);
+        replaysView.Draw(renderer);
+        return;
+    }
+    case GameStatePlayback: {
+        const Playback& playback = *session.CurrentPlayback();
+        playbackView.Prepare(renderer, fonts, playback, session.PlaybacksStarted());
+        playbackView.Draw(renderer, playback);
+        return;
+    }
     case GameStateDrill: {
         const Drill& drill = *session.CurrentDrill();
         drillView.Prepare(renderer, fonts, drill, session.DrillsStarted(), session.Leaving());
@@ -300,6 +360,8 @@ void Game::drawProgress() {
 void Game::shutdown() {
     dialing.reset();
     drillView = DrillView{};
+    playbackView = PlaybackView{};
+    replaysView = ReplaysView{};
     matchView = MatchView{};
     screensView = ScreensView{};
     progressView = ProgressView{};

@@ -22,10 +22,13 @@
 #include "client/link/inbox.hpp"
 #include "client/link/server_link.hpp"
 #include "client/shell/menu.hpp"
+#include "client/shell/replay_list.hpp"
 #include "client/view/fonts.hpp"
 #include "client/view/drill_view.hpp"
 #include "client/view/match_view.hpp"
+#include "client/view/playback_view.hpp"
 #include "client/view/progress_view.hpp"
+#include "client/view/replays_view.hpp"
 #include "client/view/screens_view.hpp"
 
 struct SDL_Window;
@@ -53,6 +56,8 @@ public:
     void MainMenu();
     // A practice round, in a window; leaving it leads to the menu.
     void Practice();
+    // Plays `recording` back in a window; leaving it ends the game.
+    void Replay(std::shared_ptr<const MatchRecording> recording, CoachStops stops);
     // Dials `address` and waits there for a match. From the command line,
     // before any window: on success the window opens, on failure the call
     // returns. From the menu's Start: the loop runs on and shows the
@@ -85,6 +90,8 @@ public:
     // Starts a practice round of twenty targets, their focus drawn from the
     // history.
     void startDrill();
+    // The Replays list, read afresh from the history.
+    void showReplays();
 
     bool Running() const { return running; }
     // A dial is under way.
@@ -93,6 +100,8 @@ public:
     Session& CurrentSession() { return session; }
     const Session& CurrentSession() const { return session; }
     const Menu& TitleMenu() const { return menu; }
+    const ReplayList& Replays() const { return replayList; }
+    PlaybackView& ViewOfPlayback() { return playbackView; }
     MatchView& ViewOfMatch() { return matchView; }
     const Fonts& GameFonts() const { return fonts; }
     SDL_Renderer* Renderer() const { return renderer; }
@@ -101,6 +110,7 @@ public:
 
 private:
     void handleMenuKeyDown(const KeyPress& key);
+    void handleReplaysKeyDown(const KeyPress& key);
     void startFromConfig();
     void handleReceived();
     void takeDialOutcome();
@@ -120,6 +130,11 @@ private:
     ScreensView screensView;
     ProgressView progressView;
     DrillView drillView;
+    PlaybackView playbackView;
+    ReplaysView replaysView;
+    ReplayList replayList;
+    std::filesystem::path historyPath;
+    bool quitAfterPlayback = false;  // a playback from the command line
     std::unique_ptr<HistoryKeeper> history;
     std::optional<std::uint64_t> page;  // the hash of data/map.txt, once a match has ended
     std::shared_ptr<const HistoryProgress> shownProgress;  // what the progress view was prepared with

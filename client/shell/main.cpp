@@ -1,7 +1,8 @@
 // The game program: a title menu, or with -connect a dial straight away, then
-// the duel in a desktop-full-screen window. With -report it prints the
-// player's history instead and exits, and with -export it writes a match's
-// replay file and exits, both before anything of SDL starts.
+// the duel in a desktop-full-screen window. With -replay it plays a recorded
+// match back instead. With -report it prints the player's history and exits,
+// and with -export it writes a match's replay file and exits, both before
+// anything of SDL starts.
 
 #include <csignal>
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include "client/history/history_store.hpp"
 #include "client/shell/game.hpp"
 #include "client/shell/options.hpp"
+#include "client/shell/replay_source.hpp"
+#include "protocol/log.hpp"
 
 int main(int argc, char** argv) {
     std::string problem;
@@ -36,7 +39,15 @@ int main(int argc, char** argv) {
     // stops at exit.
     client::Game game(nullptr, client::SeedFromClock());
     if (!history.empty()) game.KeepHistoryIn(history);
-    if (options->Drill) {
+    if (!options->Replay.empty()) {
+        const client::Loaded<std::shared_ptr<const client::MatchRecording>> recording =
+            client::LoadReplay(history, options->Replay);
+        if (recording.Error) {
+            logging::Print(recording.Error->Text);
+            return 1;
+        }
+        game.Replay(recording.Value, options->Coach);
+    } else if (options->Drill) {
         game.Practice();
     } else if (!options->Connect.empty()) {
         game.Connect(options->Connect);

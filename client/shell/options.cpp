@@ -37,7 +37,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         // Only an option that ends the line can lack its value.
         const std::string& last = arguments.back();
         const std::string_view name = std::string_view(last).substr(last.starts_with("--") ? 2 : 1);
-        if (name == "connect" || name == "history" || name == "export") return say("option " + last + " needs a value");
+        if (name == "connect" || name == "history" || name == "export" || name == "replay" || name == "coach") {
+            return say("option " + last + " needs a value");
+        }
         return std::nullopt;
     }
     Options options;
@@ -62,6 +64,17 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         } else if (option.Name == "history") {
             if (option.Value->empty()) return say("option -history needs a file, not an empty name");
             options.History = *option.Value;
+        } else if (option.Name == "replay") {
+            if (option.Value->empty()) return say("option -replay needs a match id or a file, not an empty name");
+            options.Replay = *option.Value;
+        } else if (option.Name == "coach") {
+            if (*option.Value == "every") {
+                options.Coach = CoachStops::Every;
+            } else if (*option.Value == "costly") {
+                options.Coach = CoachStops::Costly;
+            } else {
+                return say("option -coach takes every or costly, not " + *option.Value);
+            }
         } else {
             return std::nullopt;  // -h, -help and every unknown option
         }

@@ -13,8 +13,12 @@ inline constexpr std::string_view StartSelected = "*Start*";
 inline constexpr std::string_view StartPlain = "Start";
 inline constexpr std::string_view DrillSelected = "*Drill*";
 inline constexpr std::string_view DrillPlain = "Drill";
+inline constexpr std::string_view ReplaysSelected = "*Replays*";
+inline constexpr std::string_view ReplaysPlain = "Replays";
 inline constexpr std::string_view QuitSelected = "*Quit*";
 inline constexpr std::string_view QuitPlain = "Quit";
+// The Replays list without a match to play.
+inline constexpr std::string_view NoReplaysText = "No matches yet";
 inline constexpr std::string_view WonText = "You won!";
 inline constexpr std::string_view LostText = "You lost!";
 inline constexpr std::string_view ConnectionLostText = "Connection to the server lost";

@@ -15,6 +15,7 @@ void ScreensView::createMenu(SDL_Renderer* renderer, TTF_Font* menuItemFont) {
     updateFontTexture(renderer, StartSelected, menuItemFont, menuStartTexture, White);
     updateFontTexture(renderer, QuitPlain, menuItemFont, menuQuitTexture, White);
     updateFontTexture(renderer, DrillPlain, menuItemFont, menuDrillTexture, White);
+    updateFontTexture(renderer, ReplaysPlain, menuItemFont, menuReplaysTexture, White);
     shownMenuItem = 0;
 }
 
@@ -25,7 +26,9 @@ void ScreensView::Prepare(SDL_Renderer* renderer, TTF_Font* menuItemFont, const 
                       White);
     updateFontTexture(renderer, selectedMenuItem == 1 ? DrillSelected : DrillPlain, menuItemFont, menuDrillTexture,
                       White);
-    updateFontTexture(renderer, selectedMenuItem == 2 ? QuitSelected : QuitPlain, menuItemFont, menuQuitTexture,
+    updateFontTexture(renderer, selectedMenuItem == 2 ? ReplaysSelected : ReplaysPlain, menuItemFont,
+                      menuReplaysTexture, White);
+    updateFontTexture(renderer, selectedMenuItem == 3 ? QuitSelected : QuitPlain, menuItemFont, menuQuitTexture,
                       White);
 }
 
@@ -35,8 +38,10 @@ void ScreensView::DrawMenu(SDL_Renderer* renderer) const {
          CanvasHeight / 2 - menuStartTexture.Height / 2);
     Copy(renderer, menuDrillTexture, CanvasWidth / 2 - menuDrillTexture.Width / 2,
          CanvasHeight / 2 + menuDrillTexture.Height / 2);
-    Copy(renderer, menuQuitTexture, CanvasWidth / 2 - menuQuitTexture.Width / 2,
+    Copy(renderer, menuReplaysTexture, CanvasWidth / 2 - menuReplaysTexture.Width / 2,
          CanvasHeight / 2 + menuDrillTexture.Height / 2 + menuDrillTexture.Height);
+    Copy(renderer, menuQuitTexture, CanvasWidth / 2 - menuQuitTexture.Width / 2,
+         CanvasHeight / 2 + menuDrillTexture.Height / 2 + menuDrillTexture.Height + menuReplaysTexture.Height);
 }
 
 void ScreensView::DrawWaiting(SDL_Renderer* renderer) const {

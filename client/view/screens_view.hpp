@@ -24,11 +24,11 @@ public:
     void createKeyList(SDL_Renderer* renderer, TTF_Font* font);
 
     // Renders the items again when `selectedMenuItem` (0 Start, 1 Drill,
-    // 2 Quit) is not the one shown: the selected one carries the asterisks.
+    // 2 Replays, 3 Quit) is not the one shown: the selected one carries the asterisks.
     void Prepare(SDL_Renderer* renderer, TTF_Font* menuItemFont, std::int64_t selectedMenuItem);
 
     // The headline a line's height below the top, Start centred, Drill right
-    // under it and Quit under Drill.
+    // under it, Replays under Drill and Quit under Replays.
     void DrawMenu(SDL_Renderer* renderer) const;
     void DrawWaiting(SDL_Renderer* renderer) const;
     void DrawKeyList(SDL_Renderer* renderer) const;
@@ -46,6 +46,7 @@ private:
     Texture waitTexture;
     Texture menuStartTexture;
     Texture menuDrillTexture;
+    Texture menuReplaysTexture;
     Texture menuQuitTexture;
     Texture connectionLostTexture;
     Texture unreachableTexture;
