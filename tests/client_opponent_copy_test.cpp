@@ -242,9 +242,12 @@ TEST(OpponentCopy, AFloodStaysBounded) {
         ASSERT_LE(match.Core().OpponentWaiting(), client::MostWaitingCommands);
     }
     match.Receive(protocol::MsgMoveUp);
-    EXPECT_LT(testing_support::RequestedHeapBytes() - requestedBefore, 64U * 1024) << "the flood grew memory";
-    EXPECT_LT(testing_support::HeapHeldSince(heldBefore), 4096U);
-    EXPECT_EQ(log.Messages(), std::vector{std::string(client::FloodLine)});
+    // The match's recording keeps the flood's first commands, up to its
+    // bound, and stops there with a line of its own.
+    const std::size_t recorded = client::MostRecordedCommands * sizeof(client::RecordedCommand);
+    EXPECT_LT(testing_support::RequestedHeapBytes() - requestedBefore, 64U * 1024 + 2 * recorded) << "the flood grew memory";
+    EXPECT_LT(testing_support::HeapHeldSince(heldBefore), 8192U + recorded);  // two log lines kept
+    EXPECT_EQ(log.Messages(), (std::vector{std::string(client::FloodLine), std::string(client::RecordingFullLine)}));
     EXPECT_EQ(match.Opponent().Position(), (Position{1184, 608}));
     EXPECT_FALSE(match.Opponent().teleporting());
 
@@ -254,7 +257,7 @@ TEST(OpponentCopy, AFloodStaysBounded) {
     EXPECT_TRUE(match.Opponent().teleporting());
     match.Frames(100, FrameTime);
     EXPECT_EQ(match.Opponent().Position(), (Position{1120, 608}));
-    EXPECT_EQ(log.Messages().size(), 1U);
+    EXPECT_EQ(log.Messages().size(), 2U);
 }
 
 }  // namespace

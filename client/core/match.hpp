@@ -95,6 +95,8 @@ public:
     const LinkPtr& Link() const { return client; }
     // The trips so far and, once the match is over, every figure of it.
     const MatchReport& Report() const { return trips.Report(); }
+    // Where and when each trip of the report began and ended.
+    const std::vector<TripPlace>& TripPlaces() const { return trips.Places(); }
     // The opponent, alive and inside the view: what `n` can target.
     bool OpponentInView() const;
     bool OpponentTargeted() const { return attack.CurrentTarget() == &otherPlayer; }

@@ -3,6 +3,40 @@
 #include "protocol/log.hpp"
 
 namespace client {
+namespace {
+
+// The match's link: each command it sends is recorded, then sent on `link`.
+LinkPtr RecordedLink(LinkPtr link, std::shared_ptr<MatchRecording> recording) {
+    return std::make_shared<const Link>(
+        [link, recording](const protocol::NetworkMessage code, const protocol::Record* record) {
+            recording->Sent(code, record);
+            if (record != nullptr) {
+                Send(link, code, *record);
+            } else {
+                Send(link, code);
+            }
+        },
+        [link] {
+            if (link) link->Close();
+        });
+}
+
+std::uint32_t RecordedMs(const double ms) {
+    if (!(ms > 0)) return 0;
+    return ms < MostRecordedMs ? static_cast<std::uint32_t>(ms) : MostRecordedMs;
+}
+
+// The match's trips, with when and where each began and ended.
+void KeepTrips(MatchRecording& recording, const Match& match) {
+    const std::vector<Trip>& trips = match.Report().Trips;
+    const std::vector<TripPlace>& places = match.TripPlaces();
+    for (std::size_t i = 0; i < trips.size() && i < places.size(); ++i) {
+        recording.AddTrip({RecordedMs(places[i].StartMs), RecordedMs(places[i].EndMs), places[i].Start, places[i].End,
+                           trips[i].Keys, trips[i].KeyCount, trips[i].ParKeys, trips[i].Par});
+    }
+}
+
+}  // namespace
 
 Session::Session(std::shared_ptr<const TheCode> code, std::shared_ptr<WordList> words_, const std::uint64_t seed)
     : theCode(std::move(code)), words(std::move(words_)), random(seed) {}
@@ -148,6 +182,7 @@ void Session::handleUserEvent(const protocol::NetworkMessage code, const protoco
     const bool step = code == protocol::MsgMoveLeft || code == protocol::MsgMoveRight || code == protocol::MsgMoveUp ||
                       code == protocol::MsgMoveDown;
     if (step && state != GameStatePlaying) return;
+    if (state == GameStatePlaying) recording->Received(code, record);
     match->handleUserEvent(code, record);
 }
 
@@ -155,8 +190,11 @@ void Session::handleUserEvent(const protocol::NetworkMessage code, const protoco
 // count or typed text.
 void Session::startMatch(const protocol::MessageGameStart& start) {
     dropMatch();
-    match = std::make_unique<Match>(start, CodeMap(), CodePar(), words, random, client, showTheCode);
+    recording = std::make_shared<MatchRecording>(start);
+    match = std::make_unique<Match>(start, CodeMap(), CodePar(), words, random, RecordedLink(client, recording),
+                                    showTheCode);
     match->OnMatchEnd = [this](const MatchReport& report) {
+        KeepTrips(*recording, *match);
         if (OnMatchEnd) OnMatchEnd(report);
     };
     state = GameStatePlaying;
@@ -175,7 +213,10 @@ Par& Session::CodePar() {
 }
 
 void Session::Update(const float deltaTime) {
-    if (state == GameStatePlaying) match->Update(deltaTime);
+    if (state == GameStatePlaying) {
+        recording->Advance(deltaTime);
+        match->Update(deltaTime);
+    }
     if (state == GameStateDrill) drill->Update(deltaTime);
     if (state == GameStatePlaying || state == GameStateDrill) leaving.Update(deltaTime);
 }

@@ -15,6 +15,7 @@
 #include "client/core/key_press.hpp"
 #include "client/core/leave_keys.hpp"
 #include "client/core/match.hpp"
+#include "client/core/match_recording.hpp"
 #include "client/core/par.hpp"
 #include "client/core/random.hpp"
 #include "client/core/thecode.hpp"
@@ -53,6 +54,10 @@ public:
     // Grows by one with every match started, so a viewer can tell a new
     // match from the one before.
     std::uint64_t MatchesStarted() const { return matchesStarted; }
+    // The recording of the match being played, or of the last one, as far as
+    // it was played: what it sent and received while the game played it, and
+    // once it has ended, its trips. None before the first match.
+    std::shared_ptr<const MatchRecording> CurrentRecording() const { return recording; }
     // The practice round being played, or none; and, as for matches, a
     // number that grows with every round started.
     const Drill* CurrentDrill() const { return drill.get(); }
@@ -125,6 +130,7 @@ private:
     std::shared_ptr<WordList> words;
     RandomSource random;
     std::unique_ptr<Match> match;
+    std::shared_ptr<MatchRecording> recording;  // the match's
     // The code text stays shown from a match left early to the next one.
     bool showTheCode = false;
     bool connectionLost = false;

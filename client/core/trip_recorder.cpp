@@ -13,7 +13,10 @@ void TripRecorder::KeyDown(const KeyPress& key, const Position& standing) {
     if (!inTrip && !carried) log.Clear();
     beforeKey = log.Here();
     lastIsKey = log.Add(key);
-    if (!inTrip) lastStanding = standing;
+    if (!inTrip) {
+        lastStanding = standing;
+        lastKeyMs = nowMs;
+    }
 }
 
 void TripRecorder::Command(const NormalCommand& command, const std::optional<Position>& landing,
@@ -42,6 +45,7 @@ void TripRecorder::Command(const NormalCommand& command, const std::optional<Pos
         inTrip = true;
         carried = false;
         start = lastStanding;
+        startMs = lastKeyMs;
         end.reset();
     }
     log.Typed(typed);
@@ -50,6 +54,7 @@ void TripRecorder::Command(const NormalCommand& command, const std::optional<Pos
 }
 
 void TripRecorder::Advance(const float deltaTime, const bool moving, const bool pending) {
+    nowMs += deltaTime;
     if (!inTrip || moving) return;
     sinceMotionKey += deltaTime;
     if (sinceMotionKey >= TripPauseMs && !pending) End();
@@ -61,7 +66,7 @@ void TripRecorder::End() {
     if (!inTrip) return;
     inTrip = false;
     KeyLog pendingKeys = pendingFrom ? log.TakeFrom(*pendingFrom) : KeyLog{};
-    if (end && *end != start) ended.push_back({start, *end, log.Text(), log.Count()});
+    if (end && *end != start) ended.push_back({{start, *end, startMs, nowMs}, log.Text(), log.Count()});
     log = std::move(pendingKeys);
     carried = log.Count() > 0;
     if (pendingFrom) pendingFrom = KeyLog::Mark{};
@@ -69,9 +74,10 @@ void TripRecorder::End() {
 
 void TripRecorder::Score() {
     for (const Ended& trip : ended) {
-        par.From(trip.Start);
-        const std::optional<ParPath> path = par.To(trip.End);
+        par.From(trip.Place.Start);
+        const std::optional<ParPath> path = par.To(trip.Place.End);
         if (!path) continue;  // a spot par cannot reach is no trip to measure
+        places.push_back(trip.Place);
         if (static_cast<std::int64_t>(path->Count()) > trip.KeyCount) {
             // The player's own keys are a way there too, and a shorter one:
             // a search from a fresh start knows no find to repeat with ; or ,

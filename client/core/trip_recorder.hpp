@@ -35,6 +35,16 @@ namespace client {
 
 inline constexpr float TripPauseMs = 1000;  // standing this long without a motion key ends a trip
 
+// Where and when a trip began and ended: the cells' map positions, and the
+// milliseconds of match time (the frame time the recorder was advanced by)
+// at its first key and at its end.
+struct TripPlace {
+    Position Start;
+    Position End;
+    double StartMs = 0;
+    double EndMs = 0;
+};
+
 class TripRecorder {
 public:
     // `par` searches the match's code map and outlives the recorder.
@@ -54,24 +64,27 @@ public:
     // Measures the trips that ended against their par, into the report: at
     // the match's end, so that no frame of the match waits for a search.
     void Score();
-    // Frame time passing while the player stands (`moving`: it teleports): a
-    // second without a motion key ends the trip, unless keys are `pending`.
+    // Frame time of the match passing, each frame until its end; while the
+    // player stands (not `moving`, no teleport), a second without a motion
+    // key ends the trip, unless keys are `pending`.
     void Advance(float deltaTime, bool moving, bool pending = false);
 
     // The trips scored so far and each motion's use.
     const MatchReport& Report() const { return report; }
     MatchReport& Report() { return report; }
+    // Where and when each trip of the report began and ended, in its order.
+    const std::vector<TripPlace>& Places() const { return places; }
 
 private:
     struct Ended {
-        Position Start;
-        Position End;
+        TripPlace Place;
         std::string Keys;
         std::int64_t KeyCount = 0;
     };
 
     Par& par;
     MatchReport report;
+    std::vector<TripPlace> places;
     std::vector<Ended> ended;  // not scored yet
     bool inTrip = false;
     Position start;
@@ -86,6 +99,9 @@ private:
     KeyLog::Mark beforeKey;  // where the last key down went in the log
     bool lastIsKey = false;  // the last key down was logged: no repeat or modifier
     Position lastStanding;   // outside a trip: where the last key was pressed
+    double lastKeyMs = 0;    // and when
+    double startMs = 0;
+    double nowMs = 0;
     float sinceMotionKey = 0;
 };
 
