@@ -16,7 +16,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         // Only an option that ends the line can lack its value.
         const std::string& last = arguments.back();
         const std::string_view name = std::string_view(last).substr(last.starts_with("--") ? 2 : 1);
-        if (name == "connect" || name == "history") return say("option " + last + " needs a value");
+        if (name == "connect" || name == "history" || name == "watch") return say("option " + last + " needs a value");
         return std::nullopt;
     }
     Options options;
@@ -30,9 +30,15 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         } else if (option.Name == "history") {
             if (option.Value->empty()) return say("option -history needs a file, not an empty name");
             options.History = *option.Value;
+        } else if (option.Name == "watch") {
+            if (option.Value->empty()) return say("option -watch needs a host, not an empty name");
+            options.Watch = *option.Value;
         } else {
             return std::nullopt;  // -h, -help and every unknown option
         }
+    }
+    if (!options.Watch.empty() && (!options.Connect.empty() || options.Drill)) {
+        return say("option -watch goes alone: it cannot play a match or a round too");
     }
     return options;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The client's command line, in single-dash style (`-connect host`,
-// `-connect=host`, also with two dashes): `-connect HOST`, `-history PATH`
-// and the switch `-report`.
+// `-connect=host`, also with two dashes): `-connect HOST`, `-watch HOST`,
+// `-history PATH` and the switches `-report` and `-drill`.
 
 #include <optional>
 #include <string>
@@ -14,6 +14,7 @@ struct Options {
     std::string History;  // the history's file; empty: the default place
     bool Report = false;  // print the history and exit, without a window
     bool Drill = false;   // start with a practice round
+    std::string Watch;    // the host whose running matches to watch; empty: none
 };
 
 inline constexpr std::string_view Usage =
@@ -25,7 +26,9 @@ inline constexpr std::string_view Usage =
     "  -history string\n"
     "    \tthe history's database file (default $XDG_DATA_HOME/vellastrine/history.db)\n"
     "  -report\n"
-    "    \tprint the history of matches and drill rounds as a table and exit\n";
+    "    \tprint the history of matches and drill rounds as a table and exit\n"
+    "  -watch string\n"
+    "    \tserver host whose running matches to watch (port 46338)\n";
 
 // The options, or nothing when the command line asks for help, names an
 // unknown option, or gives an option that takes a value none or a value it
