@@ -1,5 +1,6 @@
 // The game program: a title menu, or with -connect a dial straight away, then
-// the duel in a desktop-full-screen window. With -report it prints the
+// the duel in a desktop-full-screen window; with -watch the running matches
+// of a server, to watch. With -report it prints the
 // player's history instead and exits, before anything of SDL starts.
 
 #include <csignal>
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
     if (!history.empty()) game.KeepHistoryIn(history);
     if (options->Drill) {
         game.Practice();
+    } else if (!options->Watch.empty()) {
+        game.Watch(options->Watch);
     } else if (!options->Connect.empty()) {
         game.Connect(options->Connect);
     } else {
