@@ -1,16 +1,9 @@
 #include "client/core/watch_session.hpp"
 
+#include "client/core/record_as.hpp"
 #include "client/core/replay_driver.hpp"
 
 namespace client {
-namespace {
-
-template <class T>
-const T* RecordAs(const protocol::Record* record) {
-    return record != nullptr ? std::get_if<T>(record) : nullptr;
-}
-
-}  // namespace
 
 WatchSession::WatchSession(std::shared_ptr<const TheCode> code_) : code(std::move(code_)) {}
 

@@ -3,11 +3,10 @@
 #include <SDL2/SDL.h>
 #include <fmt/format.h>
 
-#include <algorithm>
-
 #include "client/view/colours.hpp"
 #include "client/view/match_view.hpp"
 #include "client/view/player_view.hpp"
+#include "client/view/text_panel.hpp"
 
 namespace client {
 namespace {
@@ -113,24 +112,7 @@ void WatchView::DrawMatch(SDL_Renderer* renderer, const DrivenMatch& match, cons
     DrawPlayer(renderer, front, sprites[followed].get(), camera);
     page.Over(renderer, camera, showCode, spots);
     Copy(renderer, keysLine, CanvasWidth / 2 - keysLine.Width / 2, CanvasHeight - keysLine.Height - Padding);
-
-    int width = 0;
-    int height = 0;
-    for (const Texture& line : endLines) {
-        width = std::max(width, line.Width);
-        height += line.Height;
-    }
-    if (!match.Over() || height == 0) return;
-    int y = CanvasHeight / 2 - height / 2;
-    const SDL_Rect panel{CanvasWidth / 2 - width / 2 - 2 * Padding, y - Padding, width + 4 * Padding,
-                         height + 2 * Padding};
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 200);
-    SDL_RenderFillRect(renderer, &panel);
-    for (const Texture& line : endLines) {
-        Copy(renderer, line, CanvasWidth / 2 - line.Width / 2, y);
-        y += line.Height;
-    }
+    if (match.Over()) DrawTextPanel(renderer, endLines, CanvasHeight / 2 - LinesHeight(endLines) / 2);
 }
 
 }  // namespace client
