@@ -1,6 +1,7 @@
 // A watched match as SDL's software renderer draws it into a surface: both
 // players where the match driven by the received commands has them, from
-// the camera on whichever the viewer follows; and the list of matches.
+// the camera on whichever the viewer follows; the list of matches; and the
+// shell's watching over a dial that finds no server.
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,28 @@ TEST_F(WatchDrawing, ListShowsEachMatchAndMarksTheSelectedOne) {
     SDL_RenderFlush(game.Renderer());
     const auto title = RenderText(game.GameFonts().reportFont.get(), client::WatchListTitle);
     EXPECT_TRUE(ShowsText(title.get(), client::CanvasWidth / 2 - title->w / 2, 24));
+}
+
+// The shell's watching, begun from a running game, against a port where
+// nothing listens: the list says the server is lost, and Escape ends the
+// watching for the menu, the game still running.
+TEST_F(WatchDrawing, UnreachableServerShowsOnTheListAndEscapeLeavesForTheMenu) {
+    game.Watch("127.0.0.1", 1);
+    ASSERT_NE(game.Watching(), nullptr);
+    for (int frame = 0; frame < 500 && game.Watching()->State() != client::WatchState::Lost; ++frame) {
+        game.frame(10);
+        SDL_Delay(10);
+    }
+    ASSERT_EQ(game.Watching()->State(), client::WatchState::Lost);
+    Render();
+    const auto lost = RenderText(game.GameFonts().reportFont.get(), client::WatchLostText);
+    const auto title = RenderText(game.GameFonts().reportFont.get(), client::WatchListTitle);
+    EXPECT_TRUE(ShowsText(lost.get(), client::CanvasWidth / 2 - lost->w / 2, 24 + title->h + 12));
+
+    game.handleKeyDown(client::KeyPress{SDLK_ESCAPE, KMOD_NONE});
+    EXPECT_EQ(game.Watching(), nullptr);
+    EXPECT_TRUE(game.Running());
+    EXPECT_EQ(game.CurrentSession().State(), client::GameStateMainMenu);
 }
 
 }  // namespace
