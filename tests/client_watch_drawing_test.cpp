@@ -120,7 +120,7 @@ TEST_F(WatchDrawing, UnreachableServerShowsOnTheListAndEscapeLeavesForTheMenu) {
     }
     ASSERT_EQ(game.Watching()->State(), client::WatchState::Lost);
     Render();
-    const auto lost = RenderText(game.GameFonts().reportFont.get(), client::WatchLostText);
+    const auto lost = RenderText(game.GameFonts().reportFont.get(), client::ConnectionLostText);
     const auto title = RenderText(game.GameFonts().reportFont.get(), client::WatchListTitle);
     EXPECT_TRUE(ShowsText(lost.get(), client::CanvasWidth / 2 - lost->w / 2, 24 + title->h + 12));
 

@@ -49,7 +49,7 @@ std::vector<std::string> WatchEndLines(const DrivenMatch& match) {
 void WatchView::PrepareList(SDL_Renderer* renderer, const Fonts& fonts, const WatchSession& viewer,
                             const std::size_t selected) {
     std::vector<std::string> text{std::string(WatchListTitle)};
-    if (viewer.State() == WatchState::Lost) text.emplace_back(WatchLostText);
+    if (viewer.State() == WatchState::Lost) text.emplace_back(ConnectionLostText);
     if (!viewer.Refusal().empty()) text.push_back(viewer.Refusal());
     const std::vector<std::string> matches = ListLines(viewer.Matches(), selected);
     if (matches.empty()) text.emplace_back(NoMatchText);

@@ -15,6 +15,7 @@
 #include "client/core/watch_session.hpp"
 #include "client/view/fonts.hpp"
 #include "client/view/page_view.hpp"
+#include "client/view/screen_texts.hpp"
 #include "client/view/texture.hpp"
 
 struct SDL_Renderer;
@@ -25,7 +26,6 @@ inline constexpr std::string_view WatchListTitle = "Running matches";
 inline constexpr std::string_view NoMatchText = "No match is running";
 inline constexpr std::string_view WatchListKeys = "Up Down  choose    Enter  watch    Escape  back";
 inline constexpr std::string_view WatchMatchKeys = "Tab  follow the other player    F1  show the code    Escape  back to the list";
-inline constexpr std::string_view WatchLostText = "Connection to the server lost";
 
 // The list's lines, one a match: "Match 3: 1:05, 4 to 2 kills", the selected
 // one between asterisks.
