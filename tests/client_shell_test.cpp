@@ -102,6 +102,33 @@ TEST(CommandLine, ReplayTakesAnIdOrAFileAndCoachWhereItStops) {
     EXPECT_NE(client::Usage.find("-coach"), std::string_view::npos);
 }
 
+TEST(CommandLine, WatchTakesAHostAndGoesAlone) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<std::string> watch;  // none: usage and exit status 2
+        std::string problem;
+    };
+    const Case cases[] = {
+        {{}, "", ""},
+        {{"-watch", "example.org"}, "example.org", ""},
+        {{"--watch=[::1]"}, "[::1]", ""},
+        {{"-watch", "example.org", "-history", "h.db"}, "example.org", ""},
+        {{"-watch"}, std::nullopt, "option -watch needs a value"},
+        {{"-watch", ""}, std::nullopt, "option -watch needs a host, not an empty name"},
+        {{"-watch", "a", "-connect", "b"}, std::nullopt, "option -watch goes alone: it cannot play a match or a round too"},
+        {{"-drill", "-watch", "a"}, std::nullopt, "option -watch goes alone: it cannot play a match or a round too"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& argument : c.arguments) line += " '" + argument + "'";
+        std::string problem;
+        const std::optional<client::Options> options = client::ParseOptions(c.arguments, &problem);
+        EXPECT_EQ(options ? std::optional(options->Watch) : std::nullopt, c.watch) << line;
+        EXPECT_EQ(problem, c.problem) << line;
+    }
+    EXPECT_NE(client::Usage.find("-watch"), std::string_view::npos);
+}
+
 TEST(ConfigFile, TrimsLineFeedsThenCarriageReturnsThenSpaces) {
     struct Case {
         std::string content;

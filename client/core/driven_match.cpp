@@ -1,12 +1,9 @@
 #include "client/core/driven_match.hpp"
 
+#include "client/core/record_as.hpp"
+
 namespace client {
 namespace {
-
-template <class T>
-const T* RecordAs(const protocol::Record* record) {
-    return record != nullptr ? std::get_if<T>(record) : nullptr;
-}
 
 // A step's distance, or none for a code that is no step.
 std::optional<Position> StepOf(const protocol::NetworkMessage code) {

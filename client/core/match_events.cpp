@@ -7,17 +7,10 @@
 #include <cstdint>
 
 #include "client/core/match.hpp"
+#include "client/core/record_as.hpp"
 #include "protocol/log.hpp"
 
 namespace client {
-namespace {
-
-template <class T>
-const T* RecordAs(const protocol::Record* record) {
-    return record != nullptr ? std::get_if<T>(record) : nullptr;
-}
-
-}  // namespace
 
 void Match::handleUserEvent(const protocol::NetworkMessage code, const protocol::Record* record) {
     // The match is over for this client: nothing changes the end screen.

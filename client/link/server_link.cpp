@@ -31,9 +31,19 @@ asio::io_context& LinkContext() {
     return linkThread.First();
 }
 
+// How a viewer's link reads the watch port's stream: as a player's link
+// reads the game's, with the watch codes' records.
+constexpr protocol::ConnectionRole ViewerRole{
+    .ReceivingSide = protocol::Side::Viewer,
+    .ReceivedFormat = "Received: {}\n",
+    .NeedsMessageHandler = false,
+    .LogsReceivedRecords = true,
+    .LogsSends = false,
+};
+
 // The link over a connected socket, reading at once.
-LinkPtr LinkOver(protocol::Socket socket, LinkHandlers handlers) {
-    auto connection = protocol::Client::NewClient(std::move(socket), protocol::ClientRole);
+LinkPtr LinkOver(protocol::Socket socket, const protocol::ConnectionRole& role, LinkHandlers handlers) {
+    auto connection = protocol::Client::NewClient(std::move(socket), role);
     auto link = std::make_shared<const Link>(
         [connection](const protocol::NetworkMessage msg, const protocol::Record* data) {
             if (data == nullptr) {
@@ -62,11 +72,12 @@ LinkPtr LinkOver(protocol::Socket socket, LinkHandlers handlers) {
 // outcome and the cancel flag are shared with the game's thread under
 // `mutex`.
 struct DialState : std::enable_shared_from_this<DialState> {
-    DialState(asio::io_context& context, LinkHandlers handlers_, std::function<void()> onOver_)
-        : resolver(context), socket(context), timer(context), handlers(std::move(handlers_)),
+    DialState(asio::io_context& context, const protocol::ConnectionRole& role_, LinkHandlers handlers_,
+              std::function<void()> onOver_)
+        : resolver(context), socket(context), timer(context), role(role_), handlers(std::move(handlers_)),
           onOver(std::move(onOver_)) {}
 
-    void start(const std::string& host, const std::optional<std::chrono::milliseconds> limit) {
+    void start(const std::string& host, const std::uint16_t port, const std::optional<std::chrono::milliseconds> limit) {
         if (limit) {
             timer.expires_after(*limit);
             timer.async_wait([self = shared_from_this()](const asio::error_code error) {
@@ -74,14 +85,14 @@ struct DialState : std::enable_shared_from_this<DialState> {
             });
         }
         resolver.async_resolve(
-            HostName(host), std::to_string(protocol::Port),
+            HostName(host), std::to_string(port),
             [self = shared_from_this()](const asio::error_code error,
                                         const asio::ip::tcp::resolver::results_type& endpoints) {
                 if (error) return self->finish({nullptr, error.message()});
                 asio::async_connect(self->socket, endpoints,
                                     [self](const asio::error_code failed, const asio::ip::tcp::endpoint&) {
                                         if (failed) return self->finish({nullptr, failed.message()});
-                                        self->finish({LinkOver(std::move(self->socket), self->handlers), {}});
+                                        self->finish({LinkOver(std::move(self->socket), self->role, self->handlers), {}});
                                     });
             });
     }
@@ -112,6 +123,7 @@ struct DialState : std::enable_shared_from_this<DialState> {
     asio::ip::tcp::resolver resolver;
     protocol::Socket socket;
     asio::steady_timer timer;
+    const protocol::ConnectionRole& role;
     LinkHandlers handlers;
     std::function<void()> onOver;
     bool over = false;  // the links' thread's
@@ -146,12 +158,29 @@ void Dialing::Cancel() {
     });
 }
 
+namespace {
+
+std::unique_ptr<Dialing> StartDialTo(const std::string& host, const std::uint16_t port,
+                                     const protocol::ConnectionRole& role, LinkHandlers handlers,
+                                     const std::optional<std::chrono::milliseconds> limit,
+                                     std::function<void()> onOver) {
+    auto state = std::make_shared<DialState>(LinkContext(), role, std::move(handlers), std::move(onOver));
+    asio::post(LinkContext(), [state, host, port, limit] { state->start(host, port, limit); });
+    return std::make_unique<Dialing>(std::move(state));
+}
+
+}  // namespace
+
 std::unique_ptr<Dialing> StartDial(const std::string& host, LinkHandlers handlers,
                                    const std::optional<std::chrono::milliseconds> limit,
                                    std::function<void()> onOver) {
-    auto state = std::make_shared<DialState>(LinkContext(), std::move(handlers), std::move(onOver));
-    asio::post(LinkContext(), [state, host, limit] { state->start(host, limit); });
-    return std::make_unique<Dialing>(std::move(state));
+    return StartDialTo(host, protocol::Port, protocol::ClientRole, std::move(handlers), limit, std::move(onOver));
+}
+
+std::unique_ptr<Dialing> StartWatchDial(const std::string& host, const std::uint16_t port, LinkHandlers handlers,
+                                        const std::optional<std::chrono::milliseconds> limit,
+                                        std::function<void()> onOver) {
+    return StartDialTo(host, port, ViewerRole, std::move(handlers), limit, std::move(onOver));
 }
 
 LinkPtr Dial(const std::string& host, LinkHandlers handlers) {

@@ -58,6 +58,13 @@ std::unique_ptr<Dialing> StartDial(const std::string& host, LinkHandlers handler
                                    std::optional<std::chrono::milliseconds> limit,
                                    std::function<void()> onOver = nullptr);
 
+// Dials `host`'s watch port `port` (protocol::WatchPort unless the server
+// moved it) as StartDial dials the game's; the link reads the watch stream
+// and sends only picks.
+std::unique_ptr<Dialing> StartWatchDial(const std::string& host, std::uint16_t port, LinkHandlers handlers,
+                                        std::optional<std::chrono::milliseconds> limit,
+                                        std::function<void()> onOver = nullptr);
+
 // The same, waiting until the dial succeeds or fails, without a limit of its
 // own. On success the link is reading; on failure there is none.
 LinkPtr Dial(const std::string& host, LinkHandlers handlers);

@@ -113,6 +113,38 @@ void Game::Connect(const std::string& address) {
     if (session.State() == GameStateWaiting) run();
 }
 
+void Game::Watch(const std::string& address, const std::uint16_t port) {
+    SDL_InitSubSystem(SDL_INIT_EVENTS);
+    watchFromMenu = running;
+    watching = std::make_unique<WatchSession>(LoadTheCode());
+    watchSelected = 0;
+    watchShowsCode = false;
+    dialledHost = address;
+    watchDialing = StartWatchDial(address, port, Inbox::DeliverTo(inbox), dialLimit, WakeTheLoop);
+    run();
+}
+
+// A dial that fails leaves the list saying the server is lost.
+void Game::takeWatchDial() {
+    if (!watchDialing) return;
+    const std::optional<Dialing::Outcome> outcome = watchDialing->Result();
+    if (!outcome) return;
+    watchDialing.reset();
+    if (outcome->Link) {
+        watching->SetLink(outcome->Link);
+        return;
+    }
+    logging::Printf(UnreachableFormat, dialledHost, outcome->Error);
+    watching->Receive(ReceivedCommand{.Ended = true});
+}
+
+void Game::stopWatching() {
+    if (watching->Link()) watching->Link()->Close();
+    watchDialing.reset();
+    watching.reset();
+    if (!watchFromMenu) running = false;
+}
+
 void Game::SetDialLimit(const std::chrono::milliseconds limit) { dialLimit = limit; }
 
 // A dial left for the menu is cancelled. A server that refuses at once
@@ -162,6 +194,7 @@ void Game::run() {
 // A match being played, a drill under way, and the last moves of a match
 // beneath its end text; every other screen changes only on an event.
 bool Game::animating() const {
+    if (watching) return watching->Match() != nullptr;
     if (session.State() == GameStateDrill) return !session.CurrentDrill()->Finished();
     if (session.State() == GameStatePlayback) {
         const Playback& playback = *session.CurrentPlayback();
@@ -219,7 +252,11 @@ void Game::createTexts() {
 void Game::frame(const std::uint32_t deltaTicks) {
     handleInput();
     if (quitAfterPlayback && session.State() != GameStatePlayback) running = false;
-    session.Update(static_cast<float>(deltaTicks));
+    if (watching) {
+        watching->Update(static_cast<float>(deltaTicks));
+    } else {
+        session.Update(static_cast<float>(deltaTicks));
+    }
     render();
     SDL_RenderPresent(renderer);
 }
@@ -242,11 +279,19 @@ void Game::handleInput() {
 }
 
 void Game::handleReceived() {
-    session.TakeReceived(*inbox);
+    if (!watching) {
+        session.TakeReceived(*inbox);
+        return;
+    }
+    takeWatchDial();
+    inbox->Take(watching->Link(), watchReceived);
+    for (const ReceivedCommand& received : watchReceived) watching->Receive(received);
 }
 
 void Game::handleKeyDown(const KeyPress& key) {
-    if (session.State() == GameStateMainMenu) {
+    if (watching) {
+        handleWatchKeyDown(key);
+    } else if (session.State() == GameStateMainMenu) {
         handleMenuKeyDown(key);
     } else if (session.State() == GameStateReplays) {
         handleReplaysKeyDown(key);
@@ -283,6 +328,29 @@ void Game::handleReplaysKeyDown(const KeyPress& key) {
     }
 }
 
+// On the list: Up and Down choose, Return watches, Escape ends watching. In
+// a match: Tab follows the other player, F1 shows the code, Escape goes back
+// to the list.
+void Game::handleWatchKeyDown(const KeyPress& key) {
+    const WatchState state = watching->State();
+    if (state == WatchState::Watching || state == WatchState::Ended) {
+        if (key.sym == SDLK_TAB) watching->Follow(watching->Match()->Followed() ^ 1U);
+        if (key.sym == SDLK_F1) watchShowsCode = !watchShowsCode;
+        if (key.sym == SDLK_ESCAPE) watching->BackToList();
+        return;
+    }
+    const std::size_t count = watching->Matches().size();
+    switch (key.sym) {
+    case SDLK_UP: watchSelected = count == 0 ? 0 : (watchSelected + count - 1) % count; return;
+    case SDLK_DOWN: watchSelected = count == 0 ? 0 : (watchSelected + 1) % count; return;
+    case SDLK_RETURN:
+        if (watchSelected < count && state == WatchState::List) watching->Pick(watching->Matches()[watchSelected].MatchId);
+        return;
+    case SDLK_ESCAPE: stopWatching(); return;
+    default: return;
+    }
+}
+
 // config.txt is read afresh on every Start.
 void Game::startFromConfig() {
     const FileContent config = ReadWholeFile(std::string(ConfigPath));
@@ -293,6 +361,10 @@ void Game::startFromConfig() {
 void Game::render() {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
+    if (watching) {
+        renderWatching();
+        return;
+    }
     switch (session.State()) {
     case GameStateMainMenu:
         screensView.Prepare(renderer, fonts.menuItemFont.get(), menu.SelectedMenuItem());
@@ -345,6 +417,26 @@ void Game::render() {
     }
 }
 
+// The match while one shows, else the list; a list that shrank keeps the
+// selection on its last line.
+void Game::renderWatching() {
+    const DrivenMatch* match = watching->Match();
+    const WatchState state = watching->State();
+    if (match != nullptr && (state == WatchState::Watching || state == WatchState::Ended)) {
+        if (watching->Joined().MatchId != watchedId) {
+            watchedId = watching->Joined().MatchId;
+            ++watchedMatches;
+        }
+        watchView.PrepareMatch(renderer, fonts, *match, watchedMatches);
+        watchView.DrawMatch(renderer, *match, watchShowsCode);
+        return;
+    }
+    const std::size_t count = watching->Matches().size();
+    if (count > 0 && watchSelected >= count) watchSelected = count - 1;
+    watchView.PrepareList(renderer, fonts, *watching, watchSelected);
+    watchView.DrawList(renderer);
+}
+
 // The progress as the history last published it; laid out again only when
 // the history has published a new one.
 void Game::drawProgress() {
@@ -359,6 +451,8 @@ void Game::drawProgress() {
 
 void Game::shutdown() {
     dialing.reset();
+    watchDialing.reset();
+    watchView = WatchView{};
     drillView = DrillView{};
     playbackView = PlaybackView{};
     replaysView = ReplaysView{};

@@ -18,6 +18,7 @@
 
 #include "client/core/key_press.hpp"
 #include "client/core/session.hpp"
+#include "client/core/watch_session.hpp"
 #include "client/history/history_keeper.hpp"
 #include "client/link/inbox.hpp"
 #include "client/link/server_link.hpp"
@@ -30,6 +31,7 @@
 #include "client/view/progress_view.hpp"
 #include "client/view/replays_view.hpp"
 #include "client/view/screens_view.hpp"
+#include "client/view/watch_view.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -65,6 +67,14 @@ public:
     // Either way a server that does not answer within the dial's limit is
     // given up with a log line.
     void Connect(const std::string& address);
+    // Dials `address`'s watch port and shows its running matches; a picked
+    // one plays until Escape goes back to the list, and Escape on the list
+    // ends the watching: back to the menu when it began there, else out.
+    void Watch(const std::string& address, std::uint16_t port = protocol::WatchPort);
+    // The watching under way, or none.
+    const WatchSession* Watching() const { return watching.get(); }
+    WatchView& ViewOfWatching() { return watchView; }
+
     // How long a dial may wait for the server (DialLimit unless a test
     // shortens it).
     void SetDialLimit(std::chrono::milliseconds limit);
@@ -111,6 +121,10 @@ public:
 private:
     void handleMenuKeyDown(const KeyPress& key);
     void handleReplaysKeyDown(const KeyPress& key);
+    void handleWatchKeyDown(const KeyPress& key);
+    void takeWatchDial();
+    void stopWatching();
+    void renderWatching();
     void startFromConfig();
     void handleReceived();
     void takeDialOutcome();
@@ -141,6 +155,17 @@ private:
     std::chrono::milliseconds dialLimit = DialLimit;
     std::string dialledHost;
     std::unique_ptr<Dialing> dialing;  // the dial under way, or none
+    // Watching, apart from playing: the viewer, its dial, what the list
+    // selects, whether the code shows, and a number for each match shown.
+    std::unique_ptr<WatchSession> watching;
+    std::unique_ptr<Dialing> watchDialing;
+    WatchView watchView;
+    std::vector<ReceivedCommand> watchReceived;
+    std::size_t watchSelected = 0;
+    bool watchShowsCode = false;
+    bool watchFromMenu = false;
+    std::int64_t watchedId = 0;
+    std::uint64_t watchedMatches = 0;
 };
 
 }  // namespace client

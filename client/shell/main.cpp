@@ -1,6 +1,7 @@
 // The game program: a title menu, or with -connect a dial straight away, then
 // the duel in a desktop-full-screen window. With -replay it plays a recorded
-// match back instead. With -report it prints the player's history and exits,
+// match back instead, and with -watch it shows the running matches of a
+// server, to watch. With -report it prints the player's history and exits,
 // and with -export it writes a match's replay file and exits, both before
 // anything of SDL starts.
 
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
         game.Replay(recording.Value, options->Coach);
     } else if (options->Drill) {
         game.Practice();
+    } else if (!options->Watch.empty()) {
+        game.Watch(options->Watch);
     } else if (!options->Connect.empty()) {
         game.Connect(options->Connect);
     } else {

@@ -37,7 +37,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         // Only an option that ends the line can lack its value.
         const std::string& last = arguments.back();
         const std::string_view name = std::string_view(last).substr(last.starts_with("--") ? 2 : 1);
-        if (name == "connect" || name == "history" || name == "export" || name == "replay" || name == "coach") {
+        if (name == "connect" || name == "history" || name == "export" || name == "replay" || name == "coach" ||
+            name == "watch") {
             return say("option " + last + " needs a value");
         }
         return std::nullopt;
@@ -75,9 +76,15 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
             } else {
                 return say("option -coach takes every or costly, not " + *option.Value);
             }
+        } else if (option.Name == "watch") {
+            if (option.Value->empty()) return say("option -watch needs a host, not an empty name");
+            options.Watch = *option.Value;
         } else {
             return std::nullopt;  // -h, -help and every unknown option
         }
+    }
+    if (!options.Watch.empty() && (!options.Connect.empty() || options.Drill || !options.Replay.empty() || options.Export)) {
+        return say("option -watch goes alone: it cannot play a match or a round too");
     }
     return options;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The client's command line, in single-dash style (`-connect host`,
-// `-connect=host`, also with two dashes): `-connect HOST`, `-history PATH`,
-// `-export N FILE`, `-replay N|FILE` with `-coach every|costly`, and the
-// switches `-report` and `-drill`.
+// `-connect=host`, also with two dashes): `-connect HOST`, `-watch HOST`,
+// `-history PATH`, `-export N FILE`, `-replay N|FILE` with
+// `-coach every|costly`, and the switches `-report` and `-drill`.
 
 #include <cstdint>
 #include <optional>
@@ -25,6 +25,7 @@ struct Options {
     // as a replay file and exit, without a window.
     std::optional<std::int64_t> Export;
     std::string ExportFile;
+    std::string Watch;    // the host whose running matches to watch; empty: none
 };
 
 inline constexpr std::string_view Usage =
@@ -42,7 +43,9 @@ inline constexpr std::string_view Usage =
     "  -replay string\n"
     "    \tplay back a match: its id from -report, or a file exported with -export\n"
     "  -report\n"
-    "    \tprint the history of matches and drill rounds as a table and exit\n";
+    "    \tprint the history of matches and drill rounds as a table and exit\n"
+    "  -watch string\n"
+    "    \tserver host whose running matches to watch (port 46338)\n";
 
 // The options, or nothing when the command line asks for help, names an
 // unknown option, or gives an option that takes a value none or a value it

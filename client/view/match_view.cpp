@@ -10,6 +10,7 @@
 #include "client/view/colours.hpp"
 #include "client/view/player_view.hpp"
 #include "client/view/screen_texts.hpp"
+#include "client/view/text_panel.hpp"
 
 namespace client {
 
@@ -58,24 +59,8 @@ void MatchView::Prepare(SDL_Renderer* renderer, const Fonts& fonts, const Match&
 // the map, the players and the code.
 void MatchView::drawReport(SDL_Renderer* renderer, const Texture& endText) const {
     constexpr int Padding = 12;
-    int width = 0;
-    int height = 0;
-    for (const Texture& line : reportLines) {
-        width = std::max(width, line.Width);
-        height += line.Height;
-    }
-    if (height == 0) return;
     // Below the end text's last row, as CopyCentred places it.
-    int y = CanvasHeight / 2 - endText.Height / 2 + endText.Height + 2 * Padding;
-    const SDL_Rect panel{CanvasWidth / 2 - width / 2 - 2 * Padding, y - Padding, width + 4 * Padding,
-                         height + 2 * Padding};
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 200);
-    SDL_RenderFillRect(renderer, &panel);
-    for (const Texture& line : reportLines) {
-        Copy(renderer, line, CanvasWidth / 2 - line.Width / 2, y);
-        y += line.Height;
-    }
+    DrawTextPanel(renderer, reportLines, CanvasHeight / 2 - endText.Height / 2 + endText.Height + 2 * Padding);
 }
 
 void MatchView::Draw(SDL_Renderer* renderer, const Match& match) {
