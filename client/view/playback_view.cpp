@@ -76,6 +76,10 @@ void PlaybackView::Draw(SDL_Renderer* renderer, const Playback& playback) {
         spots.Add(local.DrawnArea(camera));
     }
     page.Under(renderer, camera, playback.ShowTheCode(), spots);
+    DrawPlayer(renderer, other, otherSprite.get(), camera);
+    DrawPlayer(renderer, local, localSprite.get(), camera);
+    // Over the players: where par's path ends on the player's own cell, the
+    // ghost still shows.
     if (ghost && localSprite) {
         const Rect at = SpriteArea(*ghost, camera);
         const SDL_Rect area{at.X, at.Y, at.W, at.H};
@@ -83,8 +87,6 @@ void PlaybackView::Draw(SDL_Renderer* renderer, const Playback& playback) {
         SDL_RenderCopy(renderer, localSprite.get(), nullptr, &area);
         SDL_SetTextureAlphaMod(localSprite.get(), 255);
     }
-    DrawPlayer(renderer, other, otherSprite.get(), camera);
-    DrawPlayer(renderer, local, localSprite.get(), camera);
     page.Over(renderer, camera, playback.ShowTheCode(), spots);
     if (match.Over()) CopyCentred(renderer, match.Winner() == 0 ? wonText : lostText);
     if (coachText) DrawOnPanel(renderer, coachText, CanvasWidth / 2 - coachText.Width / 2, 2 * Margin);

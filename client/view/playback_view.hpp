@@ -32,7 +32,7 @@ public:
     // from the one before), the status and the coach's text when they
     // changed.
     void Prepare(SDL_Renderer* renderer, const Fonts& fonts, const Playback& playback, std::uint64_t playbackNumber);
-    // Draws it, bottom to top: page, ghost, opponent, local player, code
+    // Draws it, bottom to top: page, opponent, local player, ghost, code
     // text, end text, coach's text, status line.
     void Draw(SDL_Renderer* renderer, const Playback& playback);
 
