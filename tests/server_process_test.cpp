@@ -76,12 +76,14 @@ TEST(ServerProcessTest, WatchPortListensOnEveryAddressMovesAndCloses) {
         std::vector<std::string> Arguments;
         std::uint16_t Listening;  // 0: no watch port at all
     };
-    constexpr std::uint16_t Moved = 46339;
-    for (const Case& c : {Case{{}, protocol::WatchPort}, Case{{"-watch", "0"}, 0},
-                          Case{{"-watch", std::to_string(Moved)}, Moved}}) {
-        const std::string name = c.Arguments.empty() ? "no options" : c.Arguments[0] + " " + c.Arguments[1];
+    // The default port, 46338, is not listened on here: while the suite's
+    // other tests connect, one of their outgoing connections may hold it
+    // (tests/support/server_program.hpp); the options' test checks the default.
+    constexpr std::uint16_t Moved = testing_support::TestWatchPort;
+    for (const Case& c : {Case{{"-watch", "0"}, 0}, Case{{"-watch", std::to_string(Moved)}, Moved}}) {
+        const std::string name = c.Arguments[0] + " " + c.Arguments[1];
         ScratchDirectory scratch("server_watch_port");
-        testing_support::ProgramOptions options = testing_support::ServerProgram(scratch.Path());
+        testing_support::ProgramOptions options = testing_support::ServerProgram(scratch.Path(), true);
         options.Argv.insert(options.Argv.end(), c.Arguments.begin(), c.Arguments.end());
         std::unique_ptr<ChildProcess> server;
         ASSERT_TRUE(testing_support::StartServer(server, options)) << name;

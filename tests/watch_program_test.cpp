@@ -76,7 +76,9 @@ class WatchProgram : public testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::current_path(SOURCE_DIR);  // data/map.txt, as the bots read it
-        ASSERT_TRUE(testing_support::StartServer(server, testing_support::ServerProgram(logs)));
+        testing_support::ProgramOptions options = testing_support::ServerProgram(logs, true);
+        options.Argv.insert(options.Argv.end(), {"-watch", std::to_string(testing_support::TestWatchPort)});
+        ASSERT_TRUE(testing_support::StartServer(server, options));
     }
 
     std::unique_ptr<ChildProcess> StartBot(const std::string& name) {
@@ -95,7 +97,7 @@ TEST_F(WatchProgram, ViewerJoiningHalfwayEndsWithBothPlayersOwnKillsPositionsAnd
     ASSERT_TRUE(first->Started() && second->Started());
 
     const auto inbox = std::make_shared<client::Inbox>();
-    const auto dialing = client::StartWatchDial("127.0.0.1", protocol::WatchPort, client::Inbox::DeliverTo(inbox), 10s);
+    const auto dialing = client::StartWatchDial("127.0.0.1", testing_support::TestWatchPort, client::Inbox::DeliverTo(inbox), 10s);
     const client::LinkPtr link = dialing->Wait().Link;
     ASSERT_TRUE(link) << "the watch port did not answer";
     WatchSession viewer(client::LoadTheCode());

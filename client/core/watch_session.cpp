@@ -154,7 +154,12 @@ void WatchSession::play(const Command& command) {
     const auto* over = RecordAs<protocol::MessageMatchEnd>(record);
     if (over != nullptr && !match->Over() && (over->Winner == 1 || over->Winner == 2)) {
         const auto winner = static_cast<std::uint8_t>(over->Winner - 1);
-        match->Receive(winner, over->Left != 0 ? protocol::MsgOpponentLeft : protocol::MsgGameEnd, nullptr);
+        // A player who left is the one whose leaving the match reads.
+        if (over->Left != 0) {
+            match->Receive(winner ^ 1U, protocol::MsgOpponentLeft, nullptr);
+        } else {
+            match->Receive(winner, protocol::MsgGameEnd, nullptr);
+        }
     }
     state = WatchState::Ended;
 }

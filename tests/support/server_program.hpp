@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
@@ -13,10 +14,19 @@
 
 namespace testing_support {
 
+// A watch port for the tests that watch. Not the default one: 46338 is even,
+// and Linux gives even ports to outgoing connections, so while the suite's
+// other tests connect, one of their connections (or its TIME_WAIT) may hold
+// it and a server could not listen there. Ports that bind picks are odd, but
+// taken at random, so this one is almost never held.
+inline constexpr std::uint16_t TestWatchPort = 46339;
+
 // The server program run in `directory`, its log going to server.log there.
-inline ProgramOptions ServerProgram(const std::filesystem::path& directory) {
+// It opens no watch port unless the test gives its own -watch (see above).
+inline ProgramOptions ServerProgram(const std::filesystem::path& directory, const bool watch = false) {
     ProgramOptions options;
     options.Argv = {SERVER_BINARY};
+    if (!watch) options.Argv.insert(options.Argv.end(), {"-watch", "0"});
     options.WorkingDirectory = directory;
     options.ErrorLog = directory / "server.log";
     return options;
