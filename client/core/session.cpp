@@ -222,7 +222,9 @@ void Session::startMatch(const protocol::MessageGameStart& start) {
                                     showTheCode);
     match->OnMatchEnd = [this](const MatchReport& report) {
         KeepTrips(*recording, *match);
-        if (OnMatchEnd) OnMatchEnd(report, recording);
+        // The history's worker encodes what it is handed while this thread
+        // goes on recording what still arrives: it gets a copy of its own.
+        if (OnMatchEnd) OnMatchEnd(report, std::make_shared<const MatchRecording>(*recording));
     };
     state = GameStatePlaying;
     ++matchesStarted;
