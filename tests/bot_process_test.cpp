@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
-#include <regex>
 
 #include "support/bot_program.hpp"
 #include "support/child_process.hpp"
+#include "support/pattern.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/server_program.hpp"
 
@@ -20,23 +20,24 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing_support::ChildProcess;
+using testing_support::Pattern;
 
 // The lines a match that goes well writes, and nothing else: an error, a
 // record that would not decode, a word that cannot be typed all fail.
-const std::regex BotLine(
+const Pattern BotLine(
     R"((bot( \d+)?: .+)|(Received: .)|(\{.*\})|(send respawn: \{.*\})|(targeted other player)|(no target)|)"
     R"((Event: Start game)|(Event: Game end)|(trip: keys .+ \(\d+\), par .+ \(\d+\))|(report: .+))");
 // The second player of a match to leave is announced to the first, which has
 // already gone: the server says that it could not send it.
-const std::regex ServerLine(
+const Pattern ServerLine(
     R"((Command: .)|(\(Game\) Received player message: .)|(sendData: &?\{.*\})|(StartNewGame\(\))|)"
     R"((\(Game\) Player disconnected\.)|(use of closed network connection))");
-const std::regex CannotBeTyped(R"(bot( \d+)?: the word .* cannot be typed.*)");
+const Pattern CannotBeTyped(R"(bot( \d+)?: the word .* cannot be typed.*)");
 
-std::vector<std::string> Unexpected(const ChildProcess& process, const std::regex& expected) {
+std::vector<std::string> Unexpected(const ChildProcess& process, const Pattern& expected) {
     std::vector<std::string> unexpected;
     for (const std::string& message : process.Messages()) {
-        if (!std::regex_match(message, expected) || std::regex_match(message, CannotBeTyped)) {
+        if (!expected.Matches(message) || CannotBeTyped.Matches(message)) {
             unexpected.push_back(message);
         }
     }
@@ -69,12 +70,11 @@ TEST_F(BotProgram, APairOfBotsPlaysAMatchToTheEndAndOneWins) {
     // One wins by ten kills and the other loses, or both fall to the same
     // exchange of words: each then has its tenth kill before the other's end
     // arrives, and both win ten to ten.
-    const std::regex won(R"(bot: won the match, 10 kills to (\d+))");
-    const std::regex lost(R"(bot: lost the match, \d kills to 10)");
-    const auto says = [](const ChildProcess& bot, const std::regex& line) -> std::optional<std::string> {
-        std::smatch match;
+    const Pattern won(R"(bot: won the match, 10 kills to (\d+))");
+    const Pattern lost(R"(bot: lost the match, \d kills to 10)");
+    const auto says = [](const ChildProcess& bot, const Pattern& line) -> std::optional<std::string> {
         for (const std::string& message : bot.Messages()) {
-            if (std::regex_match(message, match, line)) return match.str(match.size() > 1 ? 1 : 0);
+            if (const auto match = line.Match(message)) return (*match)[match->size() > 1 ? 1 : 0];
         }
         return std::nullopt;
     };
@@ -95,14 +95,13 @@ TEST_F(BotProgram, FiftyPairsInOneProcessFinishTheirMatchesWithNoErrorInAnyLog) 
 
     // Every match ends by ten kills; both bots of a match may win it ten to
     // ten when they fall to the same exchange of words.
-    const std::regex done(R"(bot: done; last matches: (\d+) won, (\d+) lost, 0 won when the opponent left, )"
+    const Pattern done(R"(bot: done; last matches: (\d+) won, (\d+) lost, 0 won when the opponent left, )"
                           R"(0 could not reach the server)");
     const auto messages = bots->Messages();
     const auto summary = std::find_if(messages.begin(), messages.end(),
-                                      [&](const std::string& m) { return std::regex_match(m, done); });
+                                      [&](const std::string& m) { return done.Matches(m); });
     ASSERT_NE(summary, messages.end()) << "logs in " << logs;
-    std::smatch counts;
-    std::regex_match(*summary, counts, done);
+    const auto counts = *done.Match(*summary);
     EXPECT_EQ(std::stoi(counts[1]) + std::stoi(counts[2]), 100) << *summary;
     EXPECT_GE(std::stoi(counts[1]), 50) << *summary;
     EXPECT_EQ(bots->Count("Event: Start game"), 100u);

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <regex>
 
 #include "support/bot_program.hpp"
 #include "support/child_process.hpp"
 #include "support/client_program.hpp"
+#include "support/pattern.hpp"
 #include "support/match_screen.hpp"
 #include "support/server_program.hpp"
 #include "support/x_display.hpp"
@@ -36,8 +36,8 @@ using testing_support::XDisplay;
 
 // The amount of a damage record as the reader logs it, "{15}"; 0 for another line.
 int Amount(const std::string& record) {
-    std::smatch amount;
-    return std::regex_match(record, amount, std::regex(R"(\{(-?[0-9]+)\})")) ? std::stoi(amount[1]) : 0;
+    const auto amount = testing_support::Pattern(R"(\{(-?[0-9]+)\})").Match(record);
+    return amount ? std::stoi((*amount)[1]) : 0;
 }
 
 TEST(ClientAgainstBot, TheBotComesAttacksAndIsHitAndLeavesWhenThePersonDoes) {
@@ -75,7 +75,7 @@ TEST(ClientAgainstBot, TheBotComesAttacksAndIsHitAndLeavesWhenThePersonDoes) {
     ASSERT_TRUE(testing_support::Eventually([&] { return !client->MessagesAfter("Received: a").empty(); }))
         << "no record after the damage\n" << client->Log();
     for (const std::string& amount : client->MessagesAfter("Received: a")) {
-        EXPECT_TRUE(std::regex_match(amount, std::regex(R"(\{1[0-9]\})"))) << amount;
+        EXPECT_TRUE(testing_support::Pattern(R"(\{1[0-9]\})").Matches(amount)) << amount;
     }
     // The person's health bar, in the top-right corner, is short by all the
     // damage taken so far.

@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/child_process.hpp"
 #include "support/client_program.hpp"
+#include "support/pattern.hpp"
 #include "support/eventually.hpp"
 #include "support/screen_text.hpp"
 #include "support/x_display.hpp"
@@ -53,13 +53,13 @@ protected:
     // The par of target `n` of the latest round, as the log gives it, a
     // motion at a time.
     std::vector<std::string> ParOf(const int n) const {
-        const std::regex target(R"(drill: target (\d+) of 20, practise .*: par (.*))");
+        const testing_support::Pattern target(R"(drill: target (\d+) of 20, practise .*: par (.*))");
         std::vector<std::string> motions;
-        std::smatch found;
         for (const std::string& message : client->Messages()) {
-            if (!std::regex_match(message, found, target) || std::stoi(found[1]) != n) continue;
+            const auto found = target.Match(message);
+            if (!found || std::stoi((*found)[1]) != n) continue;
             motions.clear();
-            std::istringstream words(found[2]);
+            std::istringstream words((*found)[2]);
             for (std::string motion; words >> motion;) motions.push_back(motion);
         }
         return motions;
@@ -147,7 +147,8 @@ TEST_F(DrillProgramTest, ARoundAtParAndOneWithADetourAreScoredKeptAndListed) {
     ASSERT_TRUE(display.WaitForWindow(client->Pid())) << "no window\n" << client->Log();
 
     ASSERT_NO_FATAL_FAILURE(PlayRound(0, false));
-    EXPECT_TRUE(std::regex_match(LastRoundLine(), std::regex(R"(Round over: 20 of 20 targets in \d+:\d\d, efficiency 100%)")))
+    EXPECT_TRUE(testing_support::Pattern(R"(Round over: 20 of 20 targets in \d+:\d\d, efficiency 100%)")
+                    .Matches(LastRoundLine()))
         << LastRoundLine();
     EXPECT_TRUE(ShowsReport("round_at_par"));
 
@@ -156,11 +157,10 @@ TEST_F(DrillProgramTest, ARoundAtParAndOneWithADetourAreScoredKeptAndListed) {
     Press({"Down", "Return"});
     ASSERT_NO_FATAL_FAILURE(PlayRound(1, true));
     const std::string detoured = LastRoundLine();
-    std::smatch efficiency;
-    ASSERT_TRUE(std::regex_match(detoured, efficiency,
-                                 std::regex(R"(Round over: 20 of 20 targets in \d+:\d\d, efficiency (\d+)%)")))
-        << detoured;
-    EXPECT_LT(std::stoi(efficiency[1]), 100);
+    const auto efficiency =
+        testing_support::Pattern(R"(Round over: 20 of 20 targets in \d+:\d\d, efficiency (\d+)%)").Match(detoured);
+    ASSERT_TRUE(efficiency) << detoured;
+    EXPECT_LT(std::stoi((*efficiency)[1]), 100);
     EXPECT_TRUE(ShowsReport("round_with_detour"));
 
     Press({"Escape"});
@@ -174,7 +174,7 @@ TEST_F(DrillProgramTest, ARoundAtParAndOneWithADetourAreScoredKeptAndListed) {
     EXPECT_EQ(listed.Status, 0);
     const std::size_t full = listed.Output.find("100%");
     ASSERT_NE(full, std::string::npos) << listed.Output;
-    EXPECT_NE(listed.Output.find(efficiency[1].str() + "%", full + 4), std::string::npos) << listed.Output;
+    EXPECT_NE(listed.Output.find((*efficiency)[1] + "%", full + 4), std::string::npos) << listed.Output;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 
 #include "support/child_process.hpp"
 #include "support/client_program.hpp"
@@ -230,7 +229,7 @@ TEST_F(ClientWindowTest, StartWithoutConfigFileEndsWithOneAfterAFatalLogLine) {
     EXPECT_EQ(client->Wait(20s), 1);
     const std::vector<std::string> messages = client->Messages();
     ASSERT_FALSE(messages.empty()) << client->Log();
-    EXPECT_TRUE(std::regex_search(messages.back(), std::regex("config\\.txt"))) << client->Log();
+    EXPECT_NE(messages.back().find("config.txt"), std::string::npos) << client->Log();
 }
 
 // The start record names each player's picture; the client opens only a

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 
 #include "support/child_process.hpp"
 #include "support/client_program.hpp"
+#include "support/pattern.hpp"
 #include "support/match_screen.hpp"
 #include "support/screen_text.hpp"
 #include "support/server_program.hpp"
@@ -163,9 +163,9 @@ TEST_F(DuelTest, TwoClientsPlayAWholeDuelThroughTheServer) {
     ASSERT_TRUE(testing_support::Eventually([&] { return !b->MessagesAfter("Received: a").empty(); })) << b->Log();
     const auto damage = b->MessagesAfter("Received: a");
     ASSERT_EQ(damage.size(), 1u);
-    std::smatch amount;
-    ASSERT_TRUE(std::regex_match(damage[0], amount, std::regex(R"(\{(1[0-9])\})"))) << damage[0];
-    const int shortened = HealthBarWidth(100 - std::stoi(amount[1]));
+    const auto amount = testing_support::Pattern(R"(\{(1[0-9])\})").Match(damage[0]);
+    ASSERT_TRUE(amount) << damage[0];
+    const int shortened = HealthBarWidth(100 - std::stoi((*amount)[1]));
     for (const ChildProcess* client : {a.get(), b.get()}) {
         const std::string name = client == a.get() ? "a_sees_b_hit" : "b_is_hit";
         EXPECT_TRUE(Shows(*client, name, [&](const Screenshot& shot) { return ShownHealthBar(shot, cellB) == shortened; }));

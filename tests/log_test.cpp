@@ -4,17 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <regex>
 #include <thread>
 
 #include "protocol/log.hpp"
 #include "support/log_capture.hpp"
+#include "support/pattern.hpp"
 
 namespace {
 
 using testing_support::LogCapture;
+using testing_support::Pattern;
 
-const std::regex Timestamped(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} (.*))");
+const Pattern Timestamped(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} (.*))");
 
 TEST(LogTest, EachLineIsLocalTimeThenTheMessageWithOneNewline) {
     LogCapture log;
@@ -28,9 +29,9 @@ TEST(LogTest, EachLineIsLocalTimeThenTheMessageWithOneNewline) {
     const std::vector<std::string> expected{"StartNewGame()", "Client disconnected.", "Command: r", "sendData: {64 128}"};
     ASSERT_EQ(lines.size(), expected.size()) << "a newline is added only when the message has none";
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(lines[i], match, Timestamped)) << lines[i];
-        EXPECT_EQ(match[1], expected[i]);
+        const auto match = Timestamped.Match(lines[i]);
+        ASSERT_TRUE(match) << lines[i];
+        EXPECT_EQ((*match)[1], expected[i]);
     }
     char today[16];
     std::strftime(today, sizeof today, "%Y/%m/%d", std::localtime(&now));
@@ -97,8 +98,9 @@ TEST(LogTest, KeptLinesAreWrittenByTheLogsOwnThreadInOrderWhileTheirThreadGoesOn
 
     std::string all;
     for (const auto& bytes : written) all += bytes;
-    EXPECT_TRUE(std::regex_match(all, std::regex("[0-9/]{10} [0-9:]{8} kept 1\n[0-9/]{10} [0-9:]{8} kept 2\n"
-                                                 "[0-9/]{10} [0-9:]{8} kept 3\n[0-9/]{10} [0-9:]{8} written at once\n")))
+    EXPECT_TRUE(Pattern("[0-9/]{10} [0-9:]{8} kept 1\n[0-9/]{10} [0-9:]{8} kept 2\n"
+                        "[0-9/]{10} [0-9:]{8} kept 3\n[0-9/]{10} [0-9:]{8} written at once\n")
+                    .Matches(all))
         << all;
 }
 

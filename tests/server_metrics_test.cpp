@@ -7,7 +7,6 @@
 #include <fstream>
 #include <future>
 #include <map>
-#include <regex>
 #include <thread>
 
 #include "server/http_reply.hpp"
@@ -16,6 +15,7 @@
 #include "server/minute_summary.hpp"
 #include "support/child_process.hpp"
 #include "support/http_get.hpp"
+#include "support/pattern.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/server_fixture.hpp"
 
@@ -27,12 +27,11 @@ using testing_support::HttpGet;
 
 // Every sample of an exposition text by its name and labels.
 std::map<std::string, std::uint64_t> Samples(const std::string& text) {
-    static const std::regex sample(R"(^([a-z_]+(\{[^}]*\})?) (\d+)$)");
+    static const testing_support::Pattern sample(R"(^([a-z_]+(\{[^}]*\})?) (\d+)$)");
     std::map<std::string, std::uint64_t> samples;
     std::istringstream lines(text);
-    std::smatch match;
     for (std::string line; std::getline(lines, line);) {
-        if (std::regex_match(line, match, sample)) samples[match[1]] = std::stoull(match[3]);
+        if (const auto match = sample.Match(line)) samples[(*match)[1]] = std::stoull((*match)[3]);
     }
     return samples;
 }

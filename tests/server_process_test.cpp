@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
 #include "protocol/messages.hpp"
 #include "support/eventually.hpp"
+#include "support/pattern.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/server_program.hpp"
 #include "support/wire_bytes.hpp"
@@ -66,7 +66,8 @@ TEST(ServerProcessTest, SecondServerOnTheSamePortExitsWithStatusOne) {
     ChildProcess second(options);
     ASSERT_TRUE(second.Started());
     EXPECT_EQ(second.Wait(10s), 1);
-    EXPECT_TRUE(std::regex_match(second.Log(), std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} listen tcp :46337: .+\n)")))
+    EXPECT_TRUE(testing_support::Pattern(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} listen tcp :46337: .+\n)")
+                    .Matches(second.Log()))
         << second.Log();
     EXPECT_FALSE(first->Wait(100ms).has_value()) << "the first server keeps running";
 }

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 
 #include "protocol/messages.hpp"
 #include "support/http_get.hpp"
+#include "support/pattern.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/server_program.hpp"
 #include "support/wire_peer.hpp"
@@ -205,13 +205,13 @@ TEST(ServerMetricsProgram, PrometheusScrapesTheServerAndAnswersForIt) {
 
     // Up once it has scraped the server since the steps.
     const std::string query = "/api/v1/query?query=vellastrine_commands_relayed_total%7Bcommand%3D%22MsgMoveUp%22%7D";
-    const std::regex five(R"re("value":\[[0-9.]+,"5"\])re");
+    const testing_support::Pattern five(R"re("value":\[[0-9.]+,"5"\])re");
     std::string answer;
     EXPECT_TRUE(testing_support::Eventually(
         [&] {
             const auto reply = testing_support::HttpGet(PrometheusPort, query);
             answer = reply ? reply->Body : "";
-            return std::regex_search(answer, five);
+            return five.Found(answer);
         },
         60s, 200ms))
         << "Prometheus answered: " << answer << "\n" << prometheus.Log();

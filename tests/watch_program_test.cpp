@@ -11,7 +11,6 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <thread>
 
 #include "client/core/thecode.hpp"
@@ -21,6 +20,7 @@
 #include "support/bot_program.hpp"
 #include "support/child_process.hpp"
 #include "support/eventually.hpp"
+#include "support/pattern.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/server_program.hpp"
 
@@ -42,24 +42,23 @@ struct PlayerLog {
 };
 
 std::optional<PlayerLog> ReadPlayerLog(const ChildProcess& bot) {
-    static const std::regex begins(R"(bot: the match begins: I am \S+ at \(([-0-9.e+]+), ([-0-9.e+]+)\).*)");
-    static const std::regex ends(
+    static const testing_support::Pattern begins(R"(bot: the match begins: I am \S+ at \(([-0-9.e+]+), ([-0-9.e+]+)\).*)");
+    static const testing_support::Pattern ends(
         R"(bot: the match ends with me at \(([-0-9.e+]+), ([-0-9.e+]+)\), (\d+) kills, (\d+) deaths)");
-    static const std::regex won(R"(bot: won the match.*)");
+    static const testing_support::Pattern won(R"(bot: won the match.*)");
     PlayerLog log;
     bool began = false;
     bool ended = false;
-    std::smatch fields;
     for (const std::string& message : bot.Messages()) {
-        if (std::regex_match(message, fields, begins)) {
-            log.Start = {std::stof(fields[1]), std::stof(fields[2])};
+        if (const auto start = begins.Match(message)) {
+            log.Start = {std::stof((*start)[1]), std::stof((*start)[2])};
             began = true;
-        } else if (std::regex_match(message, fields, ends)) {
-            log.End = {std::stof(fields[1]), std::stof(fields[2])};
-            log.Kills = std::stoull(fields[3]);
-            log.Deaths = std::stoull(fields[4]);
+        } else if (const auto end = ends.Match(message)) {
+            log.End = {std::stof((*end)[1]), std::stof((*end)[2])};
+            log.Kills = std::stoull((*end)[3]);
+            log.Deaths = std::stoull((*end)[4]);
             ended = true;
-        } else if (std::regex_match(message, won)) {
+        } else if (won.Matches(message)) {
             log.Won = true;
         }
     }

@@ -16,7 +16,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "support/eventually.hpp"
+#include "support/log_timestamp.hpp"
 
 namespace testing_support {
 
@@ -125,13 +125,11 @@ public:
     // "YYYY/MM/DD HH:MM:SS " prefix. Lines of other writers (libraries) are
     // left out, and so is a last line still being written.
     std::vector<std::string> Messages() const {
-        static const std::regex stamped(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} (.*))");
         std::vector<std::string> messages;
         std::istringstream lines(Log());
-        std::smatch match;
         for (std::string line; std::getline(lines, line);) {
             if (lines.eof()) break;  // no line feed yet
-            if (std::regex_match(line, match, stamped)) messages.push_back(match[1]);
+            if (HasLogTimestamp(line)) messages.push_back(line.substr(LogTimestampLength));
         }
         return messages;
     }

@@ -7,13 +7,13 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "protocol/log.hpp"
 #include "support/eventually.hpp"
+#include "support/log_timestamp.hpp"
 
 namespace testing_support {
 
@@ -61,14 +61,13 @@ public:
     // Lines that are exactly a timestamp, a space and `message`, compared
     // whole: a stray prefix, suffix or second newline does not count.
     std::size_t CountWholeLines(std::string_view message) {
-        const std::regex timestamp(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
         const auto raw = RawLines();
         std::size_t count = 0;
         for (std::size_t i = 0; i < raw.size(); ++i) {
             const std::string& line = raw[i];
             const bool blankFollows = i + 1 < raw.size() && raw[i + 1].empty();
             if (line.size() == TimestampLength + message.size() && line.ends_with(message) && !blankFollows &&
-                std::regex_match(line.substr(0, TimestampLength), timestamp)) {
+                HasLogTimestamp(line)) {
                 ++count;
             }
         }
@@ -83,7 +82,7 @@ public:
         lines = std::vector<std::string>();
     }
 
-    static constexpr std::size_t TimestampLength = 20;  // "YYYY/MM/DD HH:MM:SS "
+    static constexpr std::size_t TimestampLength = LogTimestampLength;
 
 private:
     void append(std::string_view bytes) {
