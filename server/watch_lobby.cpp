@@ -66,12 +66,16 @@ void WatchLobby::addViewer(protocol::Socket socket) {
 
 // Each viewer's queue is written once a flush, however many commands its
 // match has relayed since: the cost of a viewer grows with time, not with
-// its players' pace.
+// its players' pace. The viewers are flushed a share at a time, one share
+// each tick, so no tick writes to every viewer at once while players' steps
+// wait behind it on the same thread.
 constexpr std::chrono::milliseconds FlushInterval{200};
-constexpr int TicksPerList = 5;
+constexpr std::uint64_t FlushShares = 10;
+constexpr std::chrono::milliseconds TickInterval = FlushInterval / FlushShares;
+constexpr std::uint64_t TicksPerList = 5 * FlushShares;
 
 void WatchLobby::tick() {
-    ticker.expires_after(FlushInterval);
+    ticker.expires_after(TickInterval);
     ticker.async_wait([weak = weak_from_this()](const asio::error_code& error) {
         const auto self = weak.lock();
         if (error || !self || !self->accepting) return;
@@ -80,11 +84,15 @@ void WatchLobby::tick() {
             const std::lock_guard lock(self->mutex);
             all = self->viewers;
         }
-        if (++self->ticks % TicksPerList == 0 && !all.empty()) {
+        const std::uint64_t tick = ++self->ticks;
+        if (tick % TicksPerList == 0 && !all.empty()) {
             const protocol::Bytes list = self->listBytes();
             for (const auto& viewer : all) viewer->SendListIfWaiting(list);
         }
-        for (const auto& viewer : all) viewer->Flush();
+        // A viewer's share is its id's: it stays the same while others come and go.
+        for (const auto& viewer : all) {
+            if (static_cast<std::uint64_t>(viewer->Id()) % FlushShares == tick % FlushShares) viewer->Flush();
+        }
         self->tick();
     });
 }

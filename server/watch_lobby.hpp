@@ -77,7 +77,7 @@ private:
     const WatchLimits limits;
     asio::ip::tcp::acceptor listener;
     asio::steady_timer ticker;
-    int ticks = 0;
+    std::uint64_t ticks = 0;
     bool accepting = true;
 
     std::mutex mutex;
