@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -184,6 +185,10 @@ TEST_F(RecordedDuel, AnExportedMatchReplaysOnAFreshHistoryToTheLiveEnd) {
     EXPECT_EQ(liveEnd->Deaths[1], botEnd->Deaths) << *live;
     EXPECT_EQ(liveEnd->At[1], botEnd->At) << *live;
     EXPECT_GT(liveEnd->Deaths[0], 0U) << "the bot never killed the person: " << *live;
+    const std::vector<std::string> botLines = bot.Messages();
+    const bool botWon = std::any_of(botLines.begin(), botLines.end(),
+                                    [](const std::string& line) { return line.starts_with("bot: won the match"); });
+    EXPECT_EQ(liveEnd->Winner, std::optional<std::uint8_t>(botWon ? 1 : 0)) << *live;
 
     // The history's worker saves the match off the game's thread.
     std::optional<std::string> id;
@@ -196,6 +201,7 @@ TEST_F(RecordedDuel, AnExportedMatchReplaysOnAFreshHistoryToTheLiveEnd) {
 
     // Someone else's client, with no history yet, plays the file: coach
     // off and 8x, so the match plays in seconds.
+    ASSERT_FALSE(std::filesystem::exists(friendHome.History()));
     const std::unique_ptr<ChildProcess> replay = friendHome.Start({"-replay", file.string()}, display.Environment());
     ASSERT_TRUE(display.WaitForWindow(replay->Pid())) << replay->Log();
     ASSERT_TRUE(display.Press(replay->Pid(), {"c", "plus", "plus", "plus"}));
