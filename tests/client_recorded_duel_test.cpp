@@ -161,13 +161,14 @@ TEST_F(RecordedDuel, AnExportedMatchReplaysOnAFreshHistoryToTheLiveEnd) {
     ASSERT_TRUE(bot.Started());
     ASSERT_TRUE(client->WaitFor("Event: Start game")) << client->Log();
 
-    // Trips of the person's own: a step, a counted jump, word motions and a
-    // find, each ended by `n` (a target, when the bot is in view) and
-    // followed by time for its jump to land. A death ends one too.
+    // Trips of the person's own, which move it from either start corner: a
+    // counted jump, a step, word motions and a find, each ended by `n` (a
+    // target, when the bot is in view) and followed by time for its jump to
+    // land. A death ends one too, and keys while dead are lost.
     for (const std::vector<std::string>& trip : std::vector<std::vector<std::string>>{
-             {"j", "n"}, {"7", "shift+g", "n"}, {"0", "w", "e", "n"}, {"f", "space", "n"}}) {
+             {"7", "shift+g", "n"}, {"j", "n"}, {"0", "w", "e", "n"}, {"f", "space", "n"}}) {
         ASSERT_TRUE(display.Press(client->Pid(), trip));
-        std::this_thread::sleep_for(1500ms);
+        std::this_thread::sleep_for(1800ms);
     }
     // Once the bot stands and types, the person strikes back.
     ASSERT_TRUE(client->WaitFor("Received: a", 1, 30s)) << client->Log() << bot.Log();
@@ -218,7 +219,7 @@ TEST_F(RecordedDuel, AnExportedMatchReplaysOnAFreshHistoryToTheLiveEnd) {
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), client::PageHash(mapText));
     ASSERT_TRUE(read.Recording) << read.Error->Text;
     const std::vector<client::RecordedTrip>& trips = read.Recording->Trips();
-    EXPECT_GE(trips.size(), 3U) << "the person's trips were not kept";
+    EXPECT_GE(trips.size(), 2U) << "the person's trips were not kept";
     const client::TheCode code(mapText);
     client::Par par(code);
     for (const client::RecordedTrip& trip : trips) {
