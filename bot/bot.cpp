@@ -242,7 +242,7 @@ void Bot::endMatch() {
     // Where this player stands once a jump under way has landed, for a
     // viewer's copy of the match to be checked against.
     const client::Player& me = session.CurrentMatch()->LocalPlayer();
-    const client::Position landed = me.teleporting() ? me.TeleportPosition() : me.Position();
+    const client::Position& landed = me.Landed();
     log("the match ends with me at ({}, {}), {} kills, {} deaths", landed.X, landed.Y, me.Kills(), deaths);
     switch (report.Outcome) {
     case client::MatchOutcome::Lost:

@@ -26,7 +26,7 @@ using testing_support::Pattern;
 // record that would not decode, a word that cannot be typed all fail.
 const Pattern BotLine(
     R"((bot( \d+)?: .+)|(Received: .)|(\{.*\})|(send respawn: \{.*\})|(targeted other player)|(no target)|)"
-    R"((Event: Start game)|(Event: Game end)|(trip: keys .+ \(\d+\), par .+ \(\d+\))|(report: .+))");
+    R"((Event: Start game)|(Event: Game end)|(trip: keys .+ \(\d+\), par .+ \(\d+\))|(report: .+)|(Match ended: .+))");
 // The second player of a match to leave is announced to the first, which has
 // already gone: the server says that it could not send it.
 const Pattern ServerLine(

@@ -20,13 +20,16 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "client/shell/game.hpp"
 #include "client/view/screen_texts.hpp"
+#include "protocol/encoding.hpp"
 #include "support/eventually.hpp"
+#include "support/fake_server.hpp"
 #include "support/game_canvas.hpp"
 #include "support/log_capture.hpp"
 
@@ -38,6 +41,7 @@ using testing_support::LogCapture;
 
 constexpr const char* Silent = "127.0.0.9";    // listens, but answers no dial
 constexpr const char* Refusing = "127.0.0.10";  // nothing listens
+constexpr const char* Starting = "127.0.0.11";  // starts a match at once
 
 sockaddr_in GamePortOf(const char* address) {
     sockaddr_in at{};
@@ -105,6 +109,23 @@ protected:
     FullListener silent{Silent};
     LogCapture log;
 };
+
+// A server that starts the match the moment it accepts: the dial's outcome
+// and the start record both wait when the next frame comes.
+TEST_F(Dialling, AMatchStartedTheMomentTheDialSucceedsIsPlayed) {
+    testing_support::FakeServer server(Starting);
+    ASSERT_EQ(server.error, "");
+    game.Connect(Starting);
+    ASSERT_TRUE(server.Accept());
+    protocol::Bytes start{protocol::MsgGameStart};
+    protocol::RecordEncoder encoder;
+    encoder.Encode(protocol::MessageGameStart{1, "data/player1.png", 96, 96, 2, "data/player2.png", 480, 96}, start);
+    ASSERT_TRUE(server.Send(start));
+    ASSERT_TRUE(Eventually([&] { return log.Messages().size() >= 2; })) << "the start record never arrived";
+    std::this_thread::sleep_for(100ms);  // into the inbox
+    Frame();
+    EXPECT_EQ(State(), client::GameStatePlaying);
+}
 
 TEST_F(Dialling, TheConnectingScreenShowsAtOnceAndEscapeLeadsBackToTheMenu) {
     ASSERT_EQ(silent.error, "");

@@ -26,6 +26,7 @@
 #include "client/history/history_store.hpp"
 #include "client/history/sqlite.hpp"
 #include "client/shell/options.hpp"
+#include "client/shell/replay_source.hpp"
 #include "support/child_process.hpp"
 #include "support/client_program.hpp"
 #include "support/log_capture.hpp"
@@ -580,6 +581,39 @@ TEST_F(HistoryTest, AMatchKeepsItsRecordingAndExportWritesItAsAReplayFile) {
         const CommandResult none = exportMatch(id, folder / ("none-" + id));
         EXPECT_EQ(none.Status, 1) << id;
         EXPECT_FALSE(std::filesystem::exists(folder / ("none-" + id)));
+    }
+}
+
+// The Replays list: the latest matches that have a recording, newest first.
+TEST_F(HistoryTest, TheReplaysListHoldsOnlyTheLatestMatchesWithARecording) {
+    struct Case {
+        std::string name;
+        std::vector<bool> recorded;  // each match saved, oldest first: with a recording or not
+        std::size_t count;
+        std::vector<std::string> listed;
+    };
+    const std::vector<Case> cases{
+        {"matches without one are left out", {false, true, false}, 20, {"2"}},
+        {"newest first, as many as asked", {true, true, true, false, true}, 3, {"5", "3", "2"}},
+        {"none with one: an empty list", {false, false}, 20, {}},
+    };
+    const protocol::Bytes replay = client::WriteReplay(client::MatchRecording(protocol::MessageGameStart{}), 77);
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(cases[c].name);
+        const std::filesystem::path history = folder / fmt::format("replays-{}.db", c);
+        {
+            HistoryStore::Opening opening = HistoryStore::Open(history);
+            ASSERT_TRUE(opening.Store) << opening.Error->Text;
+            for (std::size_t m = 0; m < cases[c].recorded.size(); ++m) {
+                const auto time = At(1'700'000'000 + static_cast<std::int64_t>(m) * 60);
+                EXPECT_FALSE(opening.Store->Save(AMatch(), time, cases[c].recorded[m] ? &replay : nullptr));
+            }
+        }
+        const auto listed = client::RecentReplays(history, cases[c].count);
+        ASSERT_FALSE(listed.Error) << listed.Error->Text;
+        std::vector<std::string> ids;
+        for (const client::ReplayListing& listing : listed.Value) ids.push_back(listing.Id);
+        EXPECT_EQ(ids, cases[c].listed);
     }
 }
 

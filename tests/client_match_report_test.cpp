@@ -96,7 +96,9 @@ TEST(MatchReport, KnownKeysAndWordsGiveKnownFigures) {
                             "report: Motion efficiency 75%, 1 of 2 trips at par",
                             "report: Costly trip: you: jjj (3) \u00b7 par: 9G (2)",
                             "report: Typing 3 wpm, accuracy 75%, 2 words, " + std::to_string(dealt) + " damage",
-                            "report: 10 kills, 1 death, match length 0:" + std::to_string(length)));
+                            "report: 10 kills, 1 death, match length 0:" + std::to_string(length),
+                            "Match ended: kills 10 to 1, deaths 1 to 10, you at (96, 352), the opponent at (1184, "
+                            "672), winner you"));
 }
 
 TEST(MatchReport, AMatchWithoutATripReportsNoEfficiency) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "client/core/end_state.hpp"
 #include "client/core/playback.hpp"
 #include "client/core/replay_file.hpp"
 #include "protocol/log.hpp"
@@ -65,9 +66,7 @@ TEST_F(ReplayProgram, AReplayFileEndsInTheLiveMatchsFinalState) {
     ASSERT_TRUE(played);
     const client::Match& live = *duel.bots[0]->CurrentSession().CurrentMatch();
     ASSERT_TRUE(live.ShowEndScreen());
-    // The opponent's kills are the local player's deaths.
-    const std::string ended = fmt::format(client::PlaybackEndFormat, live.LocalPlayer().Kills(),
-                                          live.Report().Deaths, live.LocalPlayerWon() ? "you" : "the opponent");
+    const std::string ended = fmt::format(client::PlaybackEndFormat, client::EndStateText(client::EndStateOf(live)));
     WriteFile("duel.replay", client::WriteReplay(*duel.bots[0]->CurrentSession().CurrentRecording(),
                                                  client::PageHash(mapText)));
 

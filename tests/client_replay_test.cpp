@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/core/driven_match.hpp"
+#include "client/core/end_state.hpp"
 #include "client/core/match_recording.hpp"
 #include "client/core/replay_driver.hpp"
 #include "client/core/replay_file.hpp"
@@ -31,11 +32,6 @@ using client::Player;
 using client::Position;
 using client::ReplayDriver;
 using testing_support::Duel;
-
-// Where a player stands once its running jump has landed.
-Position Bound(const Player& player) {
-    return player.teleporting() ? player.TeleportPosition() : player.Position();
-}
 
 std::size_t CountOf(const MatchRecording& recording, const std::uint8_t sender, const protocol::NetworkMessage code) {
     std::size_t count = 0;
@@ -104,10 +100,8 @@ TEST_F(Replay, AWholeBotMatchPlaysBackToTheStateTheLiveMatchEndedIn) {
 
         ASSERT_TRUE(played.Over());
         EXPECT_EQ(played.Outcome(0), live.Report().Outcome);
-        EXPECT_EQ(played.Kills(0), live.LocalPlayer().Kills());
-        EXPECT_EQ(played.Deaths(0), static_cast<std::uint64_t>(live.Report().Deaths));
-        EXPECT_EQ(Bound(played.PlayerAt(0)), Bound(live.LocalPlayer()));
-        EXPECT_EQ(Bound(played.PlayerAt(1)), Bound(live.OtherPlayer()));
+        // Kills, deaths, where each landed and the winner, as both log them.
+        EXPECT_EQ(client::EndStateText(client::EndStateOf(played)), client::EndStateText(client::EndStateOf(live)));
         EXPECT_EQ(played.PlayerAt(0).IsAlive(), live.LocalPlayer().IsAlive());
         EXPECT_EQ(played.PlayerAt(1).IsAlive(), live.OtherPlayer().IsAlive());
         EXPECT_EQ(played.PlayerAt(1).health(), live.OtherPlayer().health());

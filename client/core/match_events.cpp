@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "client/core/end_state.hpp"
 #include "client/core/match.hpp"
 #include "client/core/record_as.hpp"
 #include "protocol/log.hpp"
@@ -97,6 +98,7 @@ void Match::finishReport(const MatchOutcome outcome, const bool logged) {
     if (logged) {
         for (const Trip& trip : report.Trips) logging::Print(TripLine(trip));
         for (const std::string& line : SummaryLines(report)) logging::Printf(ReportLineFormat, line);
+        logging::Printf(MatchEndFormat, EndStateText(EndStateOf(*this)));
     }
     if (OnMatchEnd) OnMatchEnd(report);
 }

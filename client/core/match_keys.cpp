@@ -19,7 +19,7 @@ void Match::handleKeyDown(const KeyPress& key) {
         }
         return;
     }
-    const Position standing = localPlayer.teleporting() ? localPlayer.TeleportPosition() : localPlayer.Position();
+    const Position standing = localPlayer.Landed();
     if (!keys.FindPending()) {
         switch (key.sym) {
         case SDLK_i:

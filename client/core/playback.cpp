@@ -110,10 +110,7 @@ void Playback::Update(const float frameMs) {
 void Playback::logEnd() {
     if (endLogged || !driver.AtEnd()) return;
     endLogged = true;
-    const DrivenMatch& match = driver.Match();
-    const std::optional<std::uint8_t> winner = match.Winner();
-    logging::Printf(PlaybackEndFormat, match.Kills(0), match.Kills(1),
-                    !winner ? "nobody" : (*winner == 0 ? "you" : "the opponent"));
+    logging::Printf(PlaybackEndFormat, EndStateText(EndStateOf(driver.Match())));
 }
 
 void Playback::startHold(const std::size_t trip) {

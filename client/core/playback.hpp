@@ -16,6 +16,7 @@
 
 #include "client/core/coach.hpp"
 #include "client/core/driven_match.hpp"
+#include "client/core/end_state.hpp"
 #include "client/core/key_press.hpp"
 #include "client/core/match_recording.hpp"
 #include "client/core/par.hpp"
@@ -53,12 +54,8 @@ inline constexpr float AtParHoldMs = 1000;
 
 inline constexpr std::string_view AtParText = "at par";
 inline constexpr std::string_view PausedText = "paused";
-// Logged once, when playback first reaches the recording's end: the kills
-// of the local player and of the opponent, and who won ("you", "the
-// opponent", or "nobody" for a recording that stops before the end).
 // Logged as the coach begins to hold at a trip: what it shows.
 inline constexpr std::string_view CoachLineFormat = "coach: {}";
-inline constexpr std::string_view PlaybackEndFormat = "Replay ended: kills {} to {}, winner {}";
 
 // What the coach shows while it holds.
 struct CoachHold {

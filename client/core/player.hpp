@@ -104,6 +104,8 @@ public:
     bool teleporting() const { return teleporting_; }
     float teleportCooldown() const { return teleportCooldown_; }
     const client::Position& TeleportPosition() const { return teleportPosition_; }
+    // Where it stands once a jump under way has landed.
+    const client::Position& Landed() const { return teleporting_ ? teleportPosition_ : position_; }
     float teleportAlpha() const { return teleportAlpha_; }
     const Rect& teleportRect() const { return teleportRect_; }
     float teleportRectW() const { return teleportRectW_; }

@@ -284,7 +284,8 @@ std::optional<protocol::Error> HistoryStore::Save(const RoundReport& report, con
 Loaded<std::vector<SavedMatch>> HistoryStore::Matches() {
     sqlite::Statement select = database.Prepare(
         "SELECT time, outcome, trips, trips_at_par, trip_keys, trip_par, insert_seconds, letters, insert_keys,"
-        " correct_keys, words, damage, kills, deaths, seconds, id FROM matches ORDER BY time, id");
+        " correct_keys, words, damage, kills, deaths, seconds, id,"
+        " EXISTS (SELECT 1 FROM replays WHERE match_id = matches.id) FROM matches ORDER BY time, id");
     Loaded<std::vector<SavedMatch>> loaded;
     while (select.Next()) {
         SavedMatch& match = loaded.Value.emplace_back();
@@ -304,6 +305,7 @@ Loaded<std::vector<SavedMatch>> HistoryStore::Matches() {
         match.Deaths = select.Integer(13);
         match.Seconds = select.Real(14);
         match.Id = select.Integer(15);
+        match.HasReplay = select.Integer(16) != 0;
     }
     if (select.Error()) loaded.Error = failure(*select.Error());
     return loaded;

@@ -27,6 +27,7 @@ struct SavedMatch {
     std::int64_t Kills = 0;
     std::int64_t Deaths = 0;
     double Seconds = 0;
+    bool HasReplay = false;  // its recording is kept
 
     // The report's own measures, from the saved figures.
     std::int64_t EfficiencyPercent() const { return client::EfficiencyPercent(TripPar, TripKeys); }

@@ -275,11 +275,14 @@ void Game::handleInput() {
     }
     // What arrived after the last wake-up, or whose wake-up SDL refused.
     handleReceived();
-    takeDialOutcome();
 }
 
+// The dial's outcome first: a server may start the match the moment the
+// dial succeeds, and the inbox keeps only the current link's commands, so
+// the start must not be taken before its link is.
 void Game::handleReceived() {
     if (!watching) {
+        takeDialOutcome();
         session.TakeReceived(*inbox);
         return;
     }

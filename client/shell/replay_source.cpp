@@ -81,6 +81,7 @@ Loaded<std::vector<ReplayListing>> RecentReplays(const std::filesystem::path& hi
     if (matches.Error) return {{}, matches.Error};
     std::vector<ReplayListing> listed;
     for (auto match = matches.Value.rbegin(); match != matches.Value.rend() && listed.size() < count; ++match) {
+        if (!match->HasReplay) continue;
         std::optional<std::int64_t> efficiency;
         if (match->Trips > 0) efficiency = match->EfficiencyPercent();
         listed.push_back({std::to_string(match->Id), match->Time, match->Outcome, efficiency});

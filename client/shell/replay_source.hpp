@@ -22,7 +22,7 @@
 
 namespace client {
 
-// The Replays list shows this many of the latest matches.
+// The Replays list shows this many of the latest matches with a recording.
 inline constexpr std::size_t ListedReplays = 20;
 
 // A match of the Replays list.
@@ -36,7 +36,9 @@ struct ReplayListing {
 // "2026-12-17 22:40  won  84%", as the list shows a match.
 std::string ListingLine(const ReplayListing& listing);
 
-// The latest `count` matches of the history at `history`, newest first.
+// The latest `count` matches of the history at `history` that have a
+// recording, newest first: a match saved before recordings were kept has
+// nothing to play.
 Loaded<std::vector<ReplayListing>> RecentReplays(const std::filesystem::path& history, std::size_t count);
 
 // The recording of the match `idOrFile` names in the history at `history`

@@ -1,26 +1,15 @@
 #include "client/view/match_view.hpp"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 
 #include <array>
 
-#include "client/core/data_files.hpp"
-#include "client/view/abort.hpp"
 #include "client/view/colours.hpp"
 #include "client/view/player_view.hpp"
 #include "client/view/screen_texts.hpp"
 #include "client/view/text_panel.hpp"
 
 namespace client {
-
-Texture LoadSprite(SDL_Renderer* renderer, const std::string& path) {
-    const DataPath checked = CheckDataPath(path);
-    if (checked.Error) Abort(checked.Error->Text);
-    const Texture sprite = Adopt(IMG_LoadTexture(renderer, checked.Path.c_str()));
-    if (!sprite) Abort(IMG_GetError());
-    return sprite;
-}
 
 void MatchView::createWinLoseTextures(SDL_Renderer* renderer, TTF_Font* endScreenFont) {
     updateFontTexture(renderer, WonText, endScreenFont, winMsgTexture, White);
@@ -36,12 +25,7 @@ void MatchView::Prepare(SDL_Renderer* renderer, const Fonts& fonts, const Match&
     page.Prepare(renderer, fonts.menuItemFont.get(), match.Code());
     if (matchNumber != preparedMatch) {
         preparedMatch = matchNumber;
-        const protocol::MessageGameStart& start = match.StartMessage();
-        const auto load = [&](const std::string& path) {
-            return loadSprite ? loadSprite(path) : LoadSprite(renderer, path);
-        };
-        localSprite = load(start.MyTexture);
-        otherSprite = load(start.EnemyTexture);
+        sprites = LoadPlayerSprites(renderer, match.StartMessage(), loadSprite);
         insertBar.Restart();
     }
     insertBar.Prepare(renderer, fonts.insertModeFont.get(), match.Attack());
@@ -82,8 +66,8 @@ void MatchView::Draw(SDL_Renderer* renderer, const Match& match) {
     }
     page.Under(renderer, camera, match.ShowTheCode(), spots);
     DrawTargetMarker(renderer, target, camera);
-    DrawPlayer(renderer, otherPlayer, otherSprite.get(), camera);
-    DrawPlayer(renderer, localPlayer, localSprite.get(), camera);
+    DrawPlayer(renderer, otherPlayer, sprites[1].get(), camera);
+    DrawPlayer(renderer, localPlayer, sprites[0].get(), camera);
     page.Over(renderer, camera, match.ShowTheCode(), spots);
     // The bar and the echo stay clear of both players, the marker with them.
     const std::array<Rect, 2> inPlay{localPlayer.DrawnArea(camera), otherPlayer.DrawnArea(camera)};

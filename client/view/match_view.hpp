@@ -16,19 +16,16 @@
 #include "client/view/insert_bar.hpp"
 #include "client/view/page_view.hpp"
 #include "client/view/pending_keys_view.hpp"
+#include "client/view/sprites.hpp"
 #include "client/view/texture.hpp"
 
 struct SDL_Renderer;
 
 namespace client {
 
-// A player's picture: only a regular file under data/ is opened, whatever the
-// start record names; anything else aborts the client.
-Texture LoadSprite(SDL_Renderer* renderer, const std::string& path);
-
 class MatchView {
 public:
-    using SpriteLoader = std::function<Texture(const std::string& path)>;
+    using SpriteLoader = client::SpriteLoader;
 
     // The end texts, once the fonts are open.
     void createWinLoseTextures(SDL_Renderer* renderer, TTF_Font* endScreenFont);
@@ -60,8 +57,7 @@ private:
 
     SpriteLoader loadSprite;
     PageView page;
-    Texture localSprite;
-    Texture otherSprite;
+    std::array<Texture, 2> sprites;  // the local player's, the other's
     std::uint64_t preparedMatch = 0;
     InsertBar insertBar;
     PendingKeysView pendingKeys;

@@ -2,6 +2,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <vector>
+
+#include "client/view/clear_corner.hpp"
 #include "client/view/colours.hpp"
 #include "client/view/player_view.hpp"
 #include "client/view/screen_texts.hpp"
@@ -11,10 +14,16 @@ namespace {
 
 constexpr int Margin = 12;
 
+// The dark panel under a text whose top left is at `x`, `y`.
+Rect PanelOf(const Texture& text, const int x, const int y) {
+    return Rect{x - Margin / 2, y - Margin / 2, text.Width + Margin, text.Height + Margin};
+}
+
 // A text on a dark panel that keeps it readable over the page.
 void DrawOnPanel(SDL_Renderer* renderer, const Texture& text, const int x, const int y) {
     if (!text) return;
-    const SDL_Rect panel{x - Margin / 2, y - Margin / 2, text.Width + Margin, text.Height + Margin};
+    const Rect area = PanelOf(text, x, y);
+    const SDL_Rect panel{area.X, area.Y, area.W, area.H};
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 200);
     SDL_RenderFillRect(renderer, &panel);
@@ -40,12 +49,7 @@ void PlaybackView::Prepare(SDL_Renderer* renderer, const Fonts& fonts, const Pla
     page.Prepare(renderer, fonts.menuItemFont.get(), match.Code());
     if (playbackNumber != preparedPlayback) {
         preparedPlayback = playbackNumber;
-        const protocol::MessageGameStart& start = match.StartMessage();
-        const auto load = [&](const std::string& path) {
-            return loadSprite ? loadSprite(path) : LoadSprite(renderer, path);
-        };
-        localSprite = load(start.MyTexture);
-        otherSprite = load(start.EnemyTexture);
+        sprites = LoadPlayerSprites(renderer, match.StartMessage(), loadSprite);
     }
     if (const std::string now = playback.StatusText(); now != status) {
         status = now;
@@ -76,21 +80,31 @@ void PlaybackView::Draw(SDL_Renderer* renderer, const Playback& playback) {
         spots.Add(local.DrawnArea(camera));
     }
     page.Under(renderer, camera, playback.ShowTheCode(), spots);
-    DrawPlayer(renderer, other, otherSprite.get(), camera);
-    DrawPlayer(renderer, local, localSprite.get(), camera);
+    DrawPlayer(renderer, other, sprites[1].get(), camera);
+    DrawPlayer(renderer, local, sprites[0].get(), camera);
     // Over the players: where par's path ends on the player's own cell, the
     // ghost still shows.
-    if (ghost && localSprite) {
+    if (ghost && sprites[0]) {
         const Rect at = SpriteArea(*ghost, camera);
         const SDL_Rect area{at.X, at.Y, at.W, at.H};
-        SDL_SetTextureAlphaMod(localSprite.get(), GhostAlpha);
-        SDL_RenderCopy(renderer, localSprite.get(), nullptr, &area);
-        SDL_SetTextureAlphaMod(localSprite.get(), 255);
+        SDL_SetTextureAlphaMod(sprites[0].get(), GhostAlpha);
+        SDL_RenderCopy(renderer, sprites[0].get(), nullptr, &area);
+        SDL_SetTextureAlphaMod(sprites[0].get(), 255);
     }
     page.Over(renderer, camera, playback.ShowTheCode(), spots);
     if (match.Over()) CopyCentred(renderer, match.Winner() == 0 ? wonText : lostText);
-    if (coachText) DrawOnPanel(renderer, coachText, CanvasWidth / 2 - coachText.Width / 2, 2 * Margin);
-    DrawOnPanel(renderer, statusText, Margin, CanvasHeight - statusText.Height - Margin);
+    const int statusTop = CanvasHeight - statusText.Height - Margin;
+    DrawOnPanel(renderer, statusText, Margin, statusTop);
+    if (!coachText) return;
+    // The coach's panel goes to a corner where it hides neither player, nor
+    // any cell of the ghost's path, nor the status line.
+    std::vector<Rect> keepClear{local.DrawnArea(camera), other.DrawnArea(camera), PanelOf(statusText, Margin, statusTop)};
+    if (playback.Hold() && playback.Hold()->Ghost) {
+        for (const Position& cell : playback.Hold()->Ghost->Cells) keepClear.push_back(SpriteArea(cell, camera));
+    }
+    const Rect panel = ClearCorner(coachText.Width + Margin, coachText.Height + Margin, Margin,
+                                   CornersFrom(Corner::TopLeft), keepClear);
+    DrawOnPanel(renderer, coachText, panel.X + Margin / 2, panel.Y + Margin / 2);
 }
 
 }  // namespace client

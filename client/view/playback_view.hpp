@@ -7,6 +7,7 @@
 //
 // Threads: the client's main thread.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -42,8 +43,7 @@ public:
 private:
     MatchView::SpriteLoader loadSprite;
     PageView page;
-    Texture localSprite;
-    Texture otherSprite;
+    std::array<Texture, 2> sprites;  // the local player's, the other's
     std::uint64_t preparedPlayback = 0;
     Texture wonText;
     Texture lostText;

@@ -79,11 +79,7 @@ void WatchView::PrepareMatch(SDL_Renderer* renderer, const Fonts& fonts, const D
     page.Prepare(renderer, fonts.menuItemFont.get(), match.Code());
     if (matchNumber != preparedMatch) {
         preparedMatch = matchNumber;
-        const auto load = [&](const std::string& path) {
-            return loadSprite ? loadSprite(path) : LoadSprite(renderer, path);
-        };
-        sprites[0] = load(match.StartMessage().MyTexture);
-        sprites[1] = load(match.StartMessage().EnemyTexture);
+        sprites = LoadPlayerSprites(renderer, match.StartMessage(), loadSprite);
         endLines.clear();
         endFor = 0;
     }
