@@ -139,10 +139,14 @@ void Game::takeWatchDial() {
     watching->Receive(ReceivedCommand{.Ended = true});
 }
 
+// What the closed link left in the inbox goes with it: a catch-up's worth
+// would otherwise wait there until the next watching.
 void Game::stopWatching() {
     if (watching->Link()) watching->Link()->Close();
     watchDialing.reset();
     watching.reset();
+    watchInbox->Take(nullptr, watchReceived);
+    std::vector<ReceivedCommand>().swap(watchReceived);
     if (!watchFromMenu) running = false;
 }
 
