@@ -107,11 +107,20 @@ TEST_F(WatchDrawing, AMissedStartShowsAtTheTopAndTheEndShowsEachPlayersTripsUnde
     Join(4242, {608, 416}, {800, 416});
     viewer.Update(16);
     viewer.Update(16);
-    for (int i = 0; i < 5; ++i) {
+    // Without the start, where each player stands is known from its first
+    // jump: its trip begins there.
+    const protocol::Record down = protocol::MessagePlayerTeleport{608, 480};
+    const protocol::Record up = protocol::MessagePlayerTeleport{800, 352};
+    viewer.Receive(protocol::MsgFromFirst, nullptr);
+    viewer.Receive(protocol::MsgTeleport, &down);
+    viewer.Receive(protocol::MsgFromSecond, nullptr);
+    viewer.Receive(protocol::MsgTeleport, &up);
+    for (int frame = 0; frame < 200; ++frame) viewer.Update(client::ReplayFrameMs);
+    for (int i = 0; i < 6; ++i) {
         viewer.Receive(protocol::MsgFromFirst, nullptr);
         viewer.Receive(protocol::MsgMoveUp, nullptr);
     }
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         viewer.Receive(protocol::MsgFromSecond, nullptr);
         viewer.Receive(protocol::MsgMoveDown, nullptr);
     }

@@ -197,6 +197,14 @@ TEST_F(Watch, AMissedStartIsSaidOnceWithTheCommandsMissed) {
     EXPECT_EQ(viewer.MissedStart(), line);
     for (int frame = 0; frame < 3; ++frame) viewer.Update(16);
     EXPECT_EQ(log.Count(line), 1U);
+    // Where the players stood when the viewer joined is not known: a step
+    // from there makes no trip.
+    Command(0, protocol::MsgMoveDown);
+    Receive(protocol::MsgMatchEnd, protocol::MessageMatchEnd{7, 1, 2});
+    viewer.Update(16);
+    ASSERT_EQ(viewer.State(), WatchState::Ended);
+    EXPECT_TRUE(viewer.Trips()->Trips(0).empty());
+    EXPECT_EQ(log.Count(line), 1U);
     viewer.BackToList();
     EXPECT_EQ(viewer.MissedStart(), "");
     Join();  // a start kept
@@ -251,6 +259,7 @@ TEST(WatchedTrips, MotionsSplitIntoTripsByPausesAttacksDeathsAndTheEnd) {
         const char* name;
         std::vector<Step> script;
         std::vector<WatchedTrip> trips;
+        bool startKept = true;
     } cases[] = {
         {"a second standing ends a trip",
          {r, r, r, wait(1000), d},
@@ -266,10 +275,18 @@ TEST(WatchedTrips, MotionsSplitIntoTripsByPausesAttacksDeathsAndTheEnd) {
         {"a jump is one motion", {{protocol::MsgTeleport, {608, 352}}, r}, {{start, {608 + C, 352}, 2}}},
         {"a trip back where it began is none", {r, l, wait(1000), r}, {{start, {start.X + C, start.Y}, 1}}},
         {"the end ends the last", {d}, {{start, {start.X, start.Y + C}, 1}}},
+        {"without the start, steps lead from nowhere known until a jump",
+         {r, r, wait(1000), {protocol::MsgTeleport, {608, 352}}, wait(1000), r},
+         {{{608, 352}, {608 + C, 352}, 1}},
+         false},
+        {"or a respawn",
+         {r, {protocol::MsgKilled}, {protocol::MsgRespawn, {608, 96}}, d},
+         {{{608, 96}, {608, 96 + C}, 1}},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        client::WatchedTrips trips(start, {1184, 672});
+        client::WatchedTrips trips(c.startKept ? std::optional(start) : std::nullopt, Position{1184, 672});
         for (const Step& step : c.script) {
             if (step.Code == 0) {
                 // The other player stands all along: its time is not this one's.

@@ -123,8 +123,11 @@ void WatchSession::clearMatch() {
 
 void WatchSession::startMatch() {
     match = std::make_unique<DrivenMatch>(starts[0], code);
-    trips = std::make_unique<WatchedTrips>(Position{starts[0].MyPosX, starts[0].MyPosY},
-                                           Position{starts[0].EnemyPosX, starts[0].EnemyPosY});
+    // Without the match's first commands the players may stand anywhere.
+    const bool kept = joined.Missed <= 0;
+    trips = std::make_unique<WatchedTrips>(
+        kept ? std::optional(Position{starts[0].MyPosX, starts[0].MyPosY}) : std::nullopt,
+        kept ? std::optional(Position{starts[0].EnemyPosX, starts[0].EnemyPosY}) : std::nullopt);
     match->Follow(followed);
     state = WatchState::Watching;
     catchingUp = true;

@@ -18,7 +18,8 @@
 //
 // A match that outgrew the server's catch-up log starts without its first
 // commands: the viewer is told how many it missed, and says so once in the
-// log and on the screen for the rest of the match.
+// log and on the screen for the rest of the match; where the players stood
+// then is unknown, so their trips begin at their first jump or respawn.
 //
 // Threads: the thread that owns the game; the link's thread only hands
 // received messages over through an inbox.

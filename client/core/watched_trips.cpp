@@ -8,7 +8,7 @@
 
 namespace client {
 
-WatchedTrips::WatchedTrips(const Position& first, const Position& second) {
+WatchedTrips::WatchedTrips(const std::optional<Position>& first, const std::optional<Position>& second) {
     runners[0].Bound = first;
     runners[1].Bound = second;
 }
@@ -18,13 +18,14 @@ void WatchedTrips::Receive(const std::uint8_t index, const protocol::NetworkMess
     if (index > 1) return;
     Runner& runner = runners[index];
     if (const std::optional<Position> step = StepOf(code)) {
-        motion(runner, {runner.Bound.X + step->X, runner.Bound.Y + step->Y});
+        motion(runner, runner.Bound ? std::optional(Position{runner.Bound->X + step->X, runner.Bound->Y + step->Y})
+                                    : std::nullopt);
         return;
     }
     switch (code) {
     case protocol::MsgTeleport:
         if (const auto* teleport = RecordAs<protocol::MessagePlayerTeleport>(record)) {
-            motion(runner, {teleport->X, teleport->Y});
+            motion(runner, Position{teleport->X, teleport->Y});
         }
         return;
     case protocol::MsgRespawn:
@@ -52,10 +53,15 @@ void WatchedTrips::End() {
     for (Runner& runner : runners) endTrip(runner);
 }
 
-void WatchedTrips::motion(Runner& runner, const Position& to) {
+// A trip starts only where the player is known to stand.
+void WatchedTrips::motion(Runner& runner, const std::optional<Position>& to) {
     if (!runner.InTrip) {
+        if (!runner.Bound) {
+            runner.Bound = to;
+            return;
+        }
         runner.InTrip = true;
-        runner.Start = runner.Bound;
+        runner.Start = *runner.Bound;
         runner.Motions = 0;
     }
     ++runner.Motions;
@@ -67,7 +73,7 @@ void WatchedTrips::endTrip(Runner& runner) {
     if (!runner.InTrip) return;
     runner.InTrip = false;
     if (runner.Bound == runner.Start || runner.Trips.size() >= MostWatchedTrips) return;
-    runner.Trips.push_back({runner.Start, runner.Bound, runner.Motions});
+    runner.Trips.push_back({runner.Start, *runner.Bound, runner.Motions});
 }
 
 MatchReport ScoreWatchedTrips(const std::vector<WatchedTrip>& trips, Par& par) {

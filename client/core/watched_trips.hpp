@@ -11,6 +11,9 @@
 // speed, one after the other, they show no pause, so in that part of a
 // match only attacks, deaths and the end split trips.
 //
+// A match joined without its start leaves each player's cell unknown until
+// its first jump or respawn: its steps before then make no trip.
+//
 // At the end each trip's motions are set against par's: the motions of the
 // fewest-keys path from the trip's start cell to its end cell.
 //
@@ -19,6 +22,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,8 +50,9 @@ struct WatchedTrip {
 
 class WatchedTrips {
 public:
-    // Each player stands at its start position.
-    WatchedTrips(const Position& first, const Position& second);
+    // Each player stands at its start position; none: unknown, the start
+    // of the match was not kept.
+    WatchedTrips(const std::optional<Position>& first, const std::optional<Position>& second);
 
     // Player `index` (0 or 1; anything else is ignored) sent `code` with
     // `record` or none, as the match plays it.
@@ -62,7 +67,7 @@ public:
 
 private:
     struct Runner {
-        Position Bound;  // where the player stands, or is bound for
+        std::optional<Position> Bound;  // where the player stands, or is bound for; none: unknown
         bool InTrip = false;
         Position Start;
         std::int64_t Motions = 0;
@@ -70,7 +75,7 @@ private:
         std::vector<WatchedTrip> Trips;
     };
 
-    static void motion(Runner& runner, const Position& to);
+    static void motion(Runner& runner, const std::optional<Position>& to);
     static void endTrip(Runner& runner);
 
     std::array<Runner, 2> runners;
