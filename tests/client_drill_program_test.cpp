@@ -164,7 +164,7 @@ TEST_F(DrillProgramTest, ARoundAtParAndOneWithADetourAreScoredKeptAndListed) {
     EXPECT_TRUE(ShowsReport("round_with_detour"));
 
     Press({"Escape"});
-    Press({"Down", "Down", "Return"});  // from Drill, past Replays, Quit
+    Press({"Up", "Up", "Return"});  // from Drill, past Start, Quit
     EXPECT_EQ(client->Wait(20s), 0) << client->Log();
 
     // Both rounds are in the history, oldest first.

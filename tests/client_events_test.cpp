@@ -128,10 +128,13 @@ TEST(Inbox, WakesOnlyWhenItStopsBeingEmptyAndDropsABurstBeyondItsCapacity) {
     for (std::size_t i = 0; i < client::Inbox::Capacity + 10; ++i) inbox.Push(link->Serial(), protocol::MsgKilled, nullptr);
     EXPECT_EQ(wakes, 1);
     std::vector<client::ReceivedCommand> taken;
-    inbox.Take(link, taken);
+    EXPECT_FALSE(inbox.Take(links.Make(), taken)) << "only the link whose commands were dropped has a gap";
+    for (std::size_t i = 0; i < client::Inbox::Capacity + 10; ++i) inbox.Push(link->Serial(), protocol::MsgKilled, nullptr);
+    EXPECT_TRUE(inbox.Take(link, taken)) << "the taker learns that commands were dropped";
     EXPECT_EQ(taken.size(), client::Inbox::Capacity);
     inbox.Push(link->Serial(), protocol::MsgKilled, nullptr);
-    EXPECT_EQ(wakes, 2);
+    EXPECT_EQ(wakes, 3);
+    EXPECT_FALSE(inbox.Take(link, taken)) << "a take with no drop since the last has no gap";
 }
 
 // The end of a link's stream, as the game's thread learns it from the inbox.

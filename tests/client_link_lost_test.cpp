@@ -71,10 +71,10 @@ protected:
         return [=](const Screenshot& shot) { return rendered && ShowsCentred(shot, *rendered); };
     }
 
-    // The menu: the headline and the three items, Start selected.
+    // The menu: the headline and the five items, Start selected.
     std::function<bool(const Screenshot&)> Menu() const {
         const auto start = testing_support::Render(home.Font(), 60, "*Start*");
-        return [=](const Screenshot& shot) { return start && shot.TextLines().size() == 5 && ShowsCentred(shot, *start); };
+        return [=](const Screenshot& shot) { return start && shot.TextLines().size() == 6 && ShowsCentred(shot, *start); };
     }
 
     // The loss is said once, on screen where the end text stands, and

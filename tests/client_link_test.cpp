@@ -16,10 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "client/core/watch_session.hpp"
 #include "client/link/inbox.hpp"
 #include "client/shell/game.hpp"
 #include "client/link/server_link.hpp"
 #include "protocol/client.hpp"
+#include "protocol/encoding.hpp"
 #include "support/eventually.hpp"
 #include "support/fake_server.hpp"
 #include "support/fresh_process.hpp"
@@ -272,6 +274,93 @@ TEST_F(Link, ReceivedCommandsReachTheGameOnlyFromItsCurrentLink) {
     EXPECT_EQ(session.CurrentMatch()->StartMessage(), Start);
 
     SDL_Quit();
+}
+
+// A late viewer's catch-up arrives in one burst, far more messages than a
+// player's inbox holds (each command comes behind its sender's mark): the
+// viewer's inbox takes it whole while the game is busy, and the match the
+// viewer plays ends as the stream says.
+TEST(WatchLink, ACatchUpBurstBeyondAPlayersInboxArrivesWholeAndPlaysToTheStreamsEnd) {
+    const LogCapture log;  // a line for each message received
+    FakeServer server("127.0.0.2", 0);
+    ASSERT_EQ(server.error, "");
+    const auto inbox = std::make_shared<client::Inbox>(nullptr, client::WatchInboxCapacity);
+    const auto dialing = client::StartWatchDial("127.0.0.2", server.Port(), client::Inbox::DeliverTo(inbox), 10s);
+    dialing->Wait();
+    const client::LinkPtr link = dialing->Result()->Link;
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(server.Accept());
+    const auto code = std::make_shared<const client::TheCode>("");
+    client::WatchSession viewer(code);
+    client::WatchSession reference(code);  // fed the same stream by hand
+    viewer.SetLink(link);
+    viewer.Pick(1);
+    reference.Pick(1);
+
+    // Each player walks a square of steps again and again, then a few more;
+    // the second dies twice.
+    const MessageGameStart first{1, "data/player1.png", 96, 352, 2, "data/player2.png", 1184, 672};
+    const MessageGameStart second{2, "data/player2.png", 1184, 672, 1, "data/player1.png", 96, 352};
+    const NetworkMessage square[] = {protocol::MsgMoveRight, protocol::MsgMoveDown, protocol::MsgMoveLeft,
+                                     protocol::MsgMoveUp};
+    struct Sent {
+        NetworkMessage Code = 0;
+        std::optional<Record> Data;
+    };
+    std::vector<Sent> stream{{protocol::MsgWatchStart, protocol::MessageWatchStart{1, 600, 0, 2, 0}},
+                             {protocol::MsgGameStart, first},
+                             {protocol::MsgGameStart, second}};
+    const std::size_t commands = client::Inbox::Capacity + 4000;
+    for (std::size_t i = 0; i < commands; ++i) {
+        stream.push_back({i % 2 == 0 ? protocol::MsgFromFirst : protocol::MsgFromSecond, std::nullopt});
+        stream.push_back({square[(i / 2) % 4], std::nullopt});
+    }
+    for (const NetworkMessage last : {protocol::MsgMoveRight, protocol::MsgMoveRight, protocol::MsgMoveDown}) {
+        stream.push_back({protocol::MsgFromFirst, std::nullopt});
+        stream.push_back({last, std::nullopt});
+    }
+    for (const Record& death : {Record{}, Record{protocol::MessagePlayerRespawn{608, 96}}, Record{}}) {
+        stream.push_back({protocol::MsgFromSecond, std::nullopt});
+        const bool respawn = std::holds_alternative<protocol::MessagePlayerRespawn>(death);
+        stream.push_back({respawn ? protocol::MsgRespawn : protocol::MsgKilled, respawn ? std::optional(death) : std::nullopt});
+    }
+    stream.push_back({protocol::MsgMatchEnd, protocol::MessageMatchEnd{1, 1, 0}});
+
+    protocol::RecordEncoder encoder;
+    Bytes bytes;
+    for (const Sent& message : stream) {
+        bytes.push_back(message.Code);
+        if (message.Data) ASSERT_EQ(encoder.Encode(*message.Data, bytes), std::nullopt);
+        reference.Receive(message.Code, message.Data ? &*message.Data : nullptr);
+    }
+    ASSERT_TRUE(server.Send(bytes));
+    // The game is busy meanwhile: the whole burst waits in the inbox.
+    std::this_thread::sleep_for(testing_support::Patience(500ms));
+
+    bool dropped = false;
+    std::vector<client::ReceivedCommand> taken;
+    const auto giveUp = std::chrono::steady_clock::now() + testing_support::Patience(60s);
+    while (!dropped && viewer.State() != client::WatchState::Ended && std::chrono::steady_clock::now() < giveUp) {
+        dropped = inbox->Take(link, taken) || dropped;
+        for (const client::ReceivedCommand& received : taken) viewer.Receive(received);
+        viewer.Update(16);
+    }
+    while (reference.State() != client::WatchState::Ended) reference.Update(16);
+    EXPECT_FALSE(dropped) << "the inbox dropped part of the burst";
+    ASSERT_EQ(viewer.State(), client::WatchState::Ended);
+    for (int frame = 0; frame < 200; ++frame) {
+        viewer.Update(16);
+        reference.Update(16);
+    }
+    const client::DrivenMatch& watched = *viewer.Match();
+    EXPECT_EQ(watched.PlayerAt(0).Position(), (client::Position{96 + 2 * 64, 352 + 64}));
+    EXPECT_EQ(watched.Kills(0), 2U);
+    EXPECT_EQ(watched.Winner(), 0);
+    for (const std::uint8_t p : {0, 1}) {
+        EXPECT_EQ(watched.PlayerAt(p).Position(), reference.Match()->PlayerAt(p).Position()) << "player " << int{p};
+        EXPECT_EQ(watched.Kills(p), reference.Match()->Kills(p)) << "player " << int{p};
+    }
+    link->Close();
 }
 
 }  // namespace

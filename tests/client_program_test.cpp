@@ -57,14 +57,12 @@ TEST(ClientCommandLineTest, ConnectToAHostWithoutServerEndsAtOnceWithZeroAndNoWi
 
 // ---- The title menu in a window ----
 
-constexpr const char* StartSelected = "*Start*";
-constexpr const char* StartPlain = "Start";
-constexpr const char* DrillSelected = "*Drill*";
-constexpr const char* DrillPlain = "Drill";
-constexpr const char* ReplaysSelected = "*Replays*";
-constexpr const char* ReplaysPlain = "Replays";
-constexpr const char* QuitSelected = "*Quit*";
-constexpr const char* QuitPlain = "Quit";
+// The menu's items from top to bottom.
+const std::vector<std::string> MenuItems{"Start", "Drill", "Replays", "Watch", "Quit"};
+constexpr int Start = 0;
+constexpr int Drill = 1;
+constexpr int Watch = 3;
+constexpr int Quit = 4;
 constexpr const char* WaitText = "Connecting, waiting for other player or problem occurred...";
 
 using ScreenCheck = std::function<bool(const Screenshot&)>;
@@ -78,7 +76,7 @@ protected:
         client = home.Start({}, display.Environment());
         ASSERT_TRUE(client->Started());
         ASSERT_TRUE(display.WaitForWindow(client->Pid())) << "the client opened no window\n" << client->Log();
-        ASSERT_TRUE(Shows("menu", Menu(StartSelected, DrillPlain, ReplaysPlain, QuitPlain)));
+        ASSERT_TRUE(Shows("menu", Menu(Start)));
     }
 
     ::testing::AssertionResult Press(const std::vector<std::string>& keys) const {
@@ -98,23 +96,25 @@ protected:
         return rendered.value_or(RenderedText{});
     }
 
-    // The headline at the top and the four items below it, one under the
-    // other, and nothing else.
-    ScreenCheck Menu(const std::string& start, const std::string& drill, const std::string& replays,
-                     const std::string& quit) const {
+    // The headline at the top and the five items below it, one under the
+    // other, item `selected` between asterisks, and nothing else.
+    ScreenCheck Menu(const int selected) const {
         const RenderedText headline = Text(120, "VELLASTRINE");
-        const RenderedText startItem = Text(60, start);
-        const RenderedText drillItem = Text(60, drill);
-        const RenderedText replaysItem = Text(60, replays);
-        const RenderedText quitItem = Text(60, quit);
+        std::vector<RenderedText> items;
+        for (std::size_t i = 0; i < MenuItems.size(); ++i) {
+            items.push_back(Text(60, static_cast<int>(i) == selected ? "*" + MenuItems[i] + "*" : MenuItems[i]));
+        }
         return [=](const Screenshot& shot) {
             const std::vector<Box> lines = shot.TextLines();
-            const int drillTop = 360 + drillItem.Height / 2;
-            return lines.size() == 5 && Near(lines[0], headline.At(640 - headline.Width / 2, headline.Height)) &&
-                   Near(lines[1], startItem.Centred()) &&
-                   Near(lines[2], drillItem.At(640 - drillItem.Width / 2, drillTop)) &&
-                   Near(lines[3], replaysItem.At(640 - replaysItem.Width / 2, drillTop + drillItem.Height)) &&
-                   Near(lines[4], quitItem.At(640 - quitItem.Width / 2, drillTop + drillItem.Height + replaysItem.Height));
+            if (lines.size() != items.size() + 1) return false;
+            if (!Near(lines[0], headline.At(640 - headline.Width / 2, headline.Height))) return false;
+            if (!Near(lines[1], items[0].Centred())) return false;
+            int top = 360 + items[1].Height / 2;
+            for (std::size_t i = 1; i < items.size(); ++i) {
+                if (!Near(lines[i + 1], items[i].At(640 - items[i].Width / 2, top))) return false;
+                top += items[i].Height;
+            }
+            return true;
         };
     }
 
@@ -135,12 +135,12 @@ protected:
 TEST_F(ClientWindowTest, ArrowsMoveTheSelectionAndEnterOnQuitEndsWithZero) {
     ASSERT_NO_FATAL_FAILURE(StartAtMenu());
     ASSERT_TRUE(Press({"Down"}));
-    ASSERT_TRUE(Shows("menu_drill", Menu(StartPlain, DrillSelected, ReplaysPlain, QuitPlain)));
+    ASSERT_TRUE(Shows("menu_drill", Menu(Drill)));
     ASSERT_TRUE(Press({"Up"}));
-    ASSERT_TRUE(Shows("menu_start", Menu(StartSelected, DrillPlain, ReplaysPlain, QuitPlain)));
+    ASSERT_TRUE(Shows("menu_start", Menu(Start)));
     // Up from Start wraps round to Quit.
     ASSERT_TRUE(Press({"Up"}));
-    ASSERT_TRUE(Shows("menu_quit", Menu(StartPlain, DrillPlain, ReplaysPlain, QuitSelected)));
+    ASSERT_TRUE(Shows("menu_quit", Menu(Quit)));
     ASSERT_TRUE(Press({"Return"}));
     EXPECT_EQ(client->Wait(20s), 0) << client->Log();
 }
@@ -155,7 +155,7 @@ TEST_F(ClientWindowTest, StartDialsTheConfiguredHostAndEscapeLeavesClosingTheLin
     ASSERT_TRUE(Press({"Return"}));
     ASSERT_TRUE(Shows("connecting", Waiting()));
     ASSERT_TRUE(Press({"Escape"}));
-    ASSERT_TRUE(Shows("menu_after_failed_dial", Menu(StartSelected, DrillPlain, ReplaysPlain, QuitPlain)));
+    ASSERT_TRUE(Shows("menu_after_failed_dial", Menu(Start)));
     EXPECT_FALSE(server.Accept(0ms));
 
     // config.txt is read afresh on each Start, and trimmed of its line end.
@@ -164,7 +164,7 @@ TEST_F(ClientWindowTest, StartDialsTheConfiguredHostAndEscapeLeavesClosingTheLin
     ASSERT_TRUE(server.Accept(20s)) << "the client never dialled 127.0.0.3\n" << client->Log();
     ASSERT_TRUE(Shows("waiting", Waiting()));
     ASSERT_TRUE(Press({"Escape"}));
-    ASSERT_TRUE(Shows("menu_after_waiting", Menu(StartSelected, DrillPlain, ReplaysPlain, QuitPlain)));
+    ASSERT_TRUE(Shows("menu_after_waiting", Menu(Start)));
     EXPECT_TRUE(server.WaitEndOfStream(20s)) << "leaving to the menu kept the link open";
 
     ASSERT_TRUE(Press({"Up", "Return"}));  // up from Start wraps to Quit
@@ -212,24 +212,62 @@ TEST_F(ClientWindowTest, ARoundIsLeftByEscapeTwiceOrColonQ) {
     ASSERT_TRUE(Press({"Escape"}));       // asks
     ASSERT_TRUE(Shows("escape_again", asking));
     ASSERT_TRUE(Press({"Escape"}));
-    ASSERT_TRUE(Shows("menu_after_escape_twice", Menu(StartPlain, DrillSelected, ReplaysPlain, QuitPlain)));
+    ASSERT_TRUE(Shows("menu_after_escape_twice", Menu(Drill)));
 
     ASSERT_TRUE(Press({"Return"}));
     ASSERT_TRUE(roundStarted(2)) << client->Log();
     ASSERT_TRUE(Press({"colon", "q", "Return"}));
-    ASSERT_TRUE(Shows("menu_after_colon_q", Menu(StartPlain, DrillSelected, ReplaysPlain, QuitPlain)));
+    ASSERT_TRUE(Shows("menu_after_colon_q", Menu(Drill)));
 
-    ASSERT_TRUE(Press({"Down", "Down", "Return"}));  // from Drill, past Replays, Quit
+    ASSERT_TRUE(Press({"Up", "Up", "Return"}));  // from Drill, past Start, Quit
     EXPECT_EQ(client->Wait(20s), 0) << client->Log();
 }
 
-TEST_F(ClientWindowTest, StartWithoutConfigFileEndsWithOneAfterAFatalLogLine) {
+// Start and Watch both go where config.txt says; without it the game cannot
+// know where to go, and ends the same way from either.
+TEST_F(ClientWindowTest, StartOrWatchWithoutConfigFileEndsWithOneAfterTheSameFatalLogLine) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> keys;
+    };
+    const Case cases[] = {
+        {"Start", {"Return"}},
+        {"Watch", {"Up", "Up", "Return"}},  // up from Start wraps to Quit, then Watch
+    };
+    std::vector<std::string> lastLines;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(StartAtMenu());
+        ASSERT_TRUE(Press(c.keys));
+        EXPECT_EQ(client->Wait(20s), 1);
+        const std::vector<std::string> messages = client->Messages();
+        ASSERT_FALSE(messages.empty()) << client->Log();
+        EXPECT_NE(messages.back().find("config.txt"), std::string::npos) << client->Log();
+        lastLines.push_back(messages.back());
+    }
+    EXPECT_EQ(lastLines.front(), lastLines.back());
+}
+
+// Watch dials the watch port of the host in config.txt and shows the list;
+// Escape on the list closes the link and returns to the menu.
+TEST_F(ClientWindowTest, WatchDialsTheConfiguredHostsWatchPortAndEscapeReturnsToTheMenu) {
+    FakeServer server("127.0.0.3", protocol::WatchPort);
+    ASSERT_EQ(server.error, "") << "does something listen on the watch port?";
     ASSERT_NO_FATAL_FAILURE(StartAtMenu());
-    ASSERT_TRUE(Press({"Return"}));
-    EXPECT_EQ(client->Wait(20s), 1);
-    const std::vector<std::string> messages = client->Messages();
-    ASSERT_FALSE(messages.empty()) << client->Log();
-    EXPECT_NE(messages.back().find("config.txt"), std::string::npos) << client->Log();
+    home.Write("config.txt", "127.0.0.3\r\n");
+    ASSERT_TRUE(Press({"Up", "Up", "Return"}));
+    ASSERT_TRUE(server.Accept(20s)) << "the client never dialled 127.0.0.3's watch port\n" << client->Log();
+    const RenderedText title = Text(24, "Running matches");
+    ASSERT_TRUE(Shows("watch_list", [=](const Screenshot& shot) {
+        const std::vector<Box> lines = shot.TextLines();
+        return !lines.empty() && Near(lines[0], title.At(640 - title.Width / 2, 24));
+    }));
+    ASSERT_TRUE(Press({"Escape"}));
+    ASSERT_TRUE(Shows("menu_after_watching", Menu(Watch)));
+    EXPECT_TRUE(server.WaitEndOfStream(20s)) << "leaving the list kept the link open";
+
+    ASSERT_TRUE(Press({"Down", "Return"}));
+    EXPECT_EQ(client->Wait(20s), 0) << client->Log();
 }
 
 // The start record names each player's picture; the client opens only a

@@ -36,54 +36,46 @@ protected:
     void Press(const SDL_Keycode key) { game.handleKeyDown(KeyPress{key, KMOD_NONE}); }
 
     // The menu as drawn: the headline a line's height below the top, Start
-    // centred and the other three items under it, one under the other.
-    void ExpectMenu(const std::string_view start, const std::string_view drill, const std::string_view replays,
-                    const std::string_view quit) {
+    // centred and the other items under it, one under the other, item
+    // `selected` between asterisks.
+    void ExpectMenu(const std::size_t selected) {
         Render();
         const FontPtr headlineFont = OpenFont(120);
         TTF_Font* itemFont = game.GameFonts().menuItemFont.get();
         const auto headline = RenderText(headlineFont.get(), client::NameText);
-        const auto startText = RenderText(itemFont, start);
-        const auto drillText = RenderText(itemFont, drill);
-        const auto replaysText = RenderText(itemFont, replays);
-        const auto quitText = RenderText(itemFont, quit);
-        const int drillTop = 360 + drillText->h / 2;
         EXPECT_TRUE(ShowsText(headline.get(), 640 - headline->w / 2, headline->h));
-        EXPECT_TRUE(ShowsText(startText.get(), 640 - startText->w / 2, 360 - startText->h / 2)) << start;
-        EXPECT_TRUE(ShowsText(drillText.get(), 640 - drillText->w / 2, drillTop)) << drill;
-        EXPECT_TRUE(ShowsText(replaysText.get(), 640 - replaysText->w / 2, drillTop + drillText->h)) << replays;
-        EXPECT_TRUE(ShowsText(quitText.get(), 640 - quitText->w / 2, drillTop + drillText->h + replaysText->h))
-            << quit;
+        int top = 0;
+        for (std::size_t i = 0; i < client::MenuItemTexts.size(); ++i) {
+            const client::MenuItemText& item = client::MenuItemTexts[i];
+            const std::string_view text = i == selected ? item.Selected : item.Plain;
+            const auto rendered = RenderText(itemFont, text);
+            if (i == 0) top = 360 - rendered->h / 2;
+            if (i == 1) top = 360 + rendered->h / 2;
+            EXPECT_TRUE(ShowsText(rendered.get(), 640 - rendered->w / 2, top)) << text;
+            if (i > 0) top += rendered->h;
+        }
     }
 };
 
 TEST_F(Screens, MenuArrowsMoveWhichItemCarriesTheAsterisks) {
     using namespace client;
     ASSERT_EQ(game.CurrentSession().State(), GameStateMainMenu);
-    ExpectMenu(StartSelected, DrillPlain, ReplaysPlain, QuitPlain);
+    ExpectMenu(0);
 
     struct Step {
         SDL_Keycode key;
         std::int64_t selected;
-        std::string_view start;
-        std::string_view drill;
-        std::string_view replays;
-        std::string_view quit;
     };
     // Down moves down and Up up, each wrapping round at its end.
     const Step steps[] = {
-        {SDLK_DOWN, 1, StartPlain, DrillSelected, ReplaysPlain, QuitPlain},
-        {SDLK_DOWN, 2, StartPlain, DrillPlain, ReplaysSelected, QuitPlain},
-        {SDLK_DOWN, 3, StartPlain, DrillPlain, ReplaysPlain, QuitSelected},
-        {SDLK_DOWN, 0, StartSelected, DrillPlain, ReplaysPlain, QuitPlain},
-        {SDLK_UP, 3, StartPlain, DrillPlain, ReplaysPlain, QuitSelected},
-        {SDLK_UP, 2, StartPlain, DrillPlain, ReplaysSelected, QuitPlain},
+        {SDLK_DOWN, 1}, {SDLK_DOWN, 2}, {SDLK_DOWN, 3}, {SDLK_DOWN, 4},
+        {SDLK_DOWN, 0}, {SDLK_UP, 4},   {SDLK_UP, 3},   {SDLK_UP, 2},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(SDL_GetKeyName(step.key));
         Press(step.key);
         EXPECT_EQ(game.TitleMenu().SelectedMenuItem(), step.selected);
-        ExpectMenu(step.start, step.drill, step.replays, step.quit);
+        ExpectMenu(static_cast<std::size_t>(step.selected));
     }
 }
 
@@ -141,7 +133,7 @@ TEST_F(Screens, MenuChoosesOnlyWithReturn) {
         Press(ignored);
         EXPECT_TRUE(game.Running()) << SDL_GetKeyName(ignored);
         EXPECT_EQ(game.CurrentSession().State(), client::GameStateMainMenu) << SDL_GetKeyName(ignored);
-        EXPECT_EQ(game.TitleMenu().SelectedMenuItem(), 3) << SDL_GetKeyName(ignored);
+        EXPECT_EQ(game.TitleMenu().SelectedMenuItem(), 4) << SDL_GetKeyName(ignored);
     }
     Press(SDLK_RETURN);
     EXPECT_FALSE(game.Running());

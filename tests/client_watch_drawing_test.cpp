@@ -1,10 +1,12 @@
 // A watched match as SDL's software renderer draws it into a surface: both
 // players where the match driven by the received commands has them, from
-// the camera on whichever the viewer follows; the list of matches; and the
-// shell's watching over a dial that finds no server.
+// the camera on whichever the viewer follows; a missed start's line and the
+// end with each player's trips; the list of matches; and the shell's
+// watching over a dial that finds no server.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 namespace {
 
 using client::Position;
+using testing_support::Black;
 using testing_support::Blue;
 using testing_support::GameCanvas;
 using testing_support::Magenta;
@@ -34,23 +37,25 @@ protected:
         view.UseSpriteLoader([=](const std::string& path) { return path == "data/player1.png" ? first : second; });
     }
 
-    // Match 4 between a player at (640, 424) and one three cells right of
-    // it, joined as the server sends it.
-    void Join() {
+    // Match 4 between a player at `first` and one at `second`, joined as
+    // the server sends it, `missed` commands of its start not kept.
+    void Join(const std::int64_t missed = 0, const Position first = {640, 424}, const Position second = {832, 424}) {
         viewer.Pick(4);
-        const protocol::Record joined = protocol::MessageWatchStart{4, 10, 0, 0, 0};
-        const protocol::Record first = protocol::MessageGameStart{1, "data/player1.png", 640, 424, 2, "data/player2.png", 832, 424};
-        const protocol::Record second = protocol::MessageGameStart{2, "data/player2.png", 832, 424, 1, "data/player1.png", 640, 424};
+        const protocol::Record joined = protocol::MessageWatchStart{4, 10, 0, 0, missed};
+        const protocol::Record one = protocol::MessageGameStart{1, "data/player1.png", first.X, first.Y,
+                                                                2, "data/player2.png", second.X, second.Y};
+        const protocol::Record two = protocol::MessageGameStart{2, "data/player2.png", second.X, second.Y,
+                                                                1, "data/player1.png", first.X, first.Y};
         viewer.Receive(protocol::MsgWatchStart, &joined);
-        viewer.Receive(protocol::MsgGameStart, &first);
-        viewer.Receive(protocol::MsgGameStart, &second);
+        viewer.Receive(protocol::MsgGameStart, &one);
+        viewer.Receive(protocol::MsgGameStart, &two);
     }
 
     void Draw() {
         SDL_SetRenderDrawColor(game.Renderer(), 0, 0, 0, 255);
         SDL_RenderClear(game.Renderer());
-        view.PrepareMatch(game.Renderer(), game.GameFonts(), *viewer.Match(), 1);
-        view.DrawMatch(game.Renderer(), *viewer.Match(), false);
+        view.PrepareMatch(game.Renderer(), game.GameFonts(), viewer, 1);
+        view.DrawMatch(game.Renderer(), viewer, false);
         SDL_RenderFlush(game.Renderer());
     }
 
@@ -61,7 +66,8 @@ protected:
         return Pixel(static_cast<int>(at.X) - camera.X, static_cast<int>(at.Y) - camera.Y);
     }
 
-    client::WatchSession viewer{std::make_shared<const client::TheCode>("")};
+    // Twenty rows of code, so that par finds its way over the page.
+    client::WatchSession viewer{std::make_shared<const client::TheCode>(std::string(20, '\n'))};
     client::WatchView view;
 };
 
@@ -91,6 +97,62 @@ TEST_F(WatchDrawing, BothPlayersShowWhereTheMatchHasThemFromEitherCamera) {
         EXPECT_EQ(PictureAt({first.X, first.Y - 3 * client::CellSize}), MapGrey) << "nothing where it stood before";
     }
     EXPECT_NE(cameras[0], cameras[1]) << "the camera moves to the followed player";
+}
+
+// The missed start's line at the top, and at the end one panel of lines one
+// under the other, none over another: the winner, the kills and deaths,
+// each player's trips against par and its costliest. The players, on cells
+// of the page, end clear of both.
+TEST_F(WatchDrawing, AMissedStartShowsAtTheTopAndTheEndShowsEachPlayersTripsUnderTheKills) {
+    Join(4242, {608, 416}, {800, 416});
+    viewer.Update(16);
+    viewer.Update(16);
+    // Without the start, where each player stands is known from its first
+    // jump: its trip begins there.
+    const protocol::Record down = protocol::MessagePlayerTeleport{608, 480};
+    const protocol::Record up = protocol::MessagePlayerTeleport{800, 352};
+    viewer.Receive(protocol::MsgFromFirst, nullptr);
+    viewer.Receive(protocol::MsgTeleport, &down);
+    viewer.Receive(protocol::MsgFromSecond, nullptr);
+    viewer.Receive(protocol::MsgTeleport, &up);
+    for (int frame = 0; frame < 200; ++frame) viewer.Update(client::ReplayFrameMs);
+    for (int i = 0; i < 6; ++i) {
+        viewer.Receive(protocol::MsgFromFirst, nullptr);
+        viewer.Receive(protocol::MsgMoveUp, nullptr);
+    }
+    for (int i = 0; i < 5; ++i) {
+        viewer.Receive(protocol::MsgFromSecond, nullptr);
+        viewer.Receive(protocol::MsgMoveDown, nullptr);
+    }
+    for (int frame = 0; frame < 1000; ++frame) viewer.Update(client::ReplayFrameMs);
+    const protocol::Record end = protocol::MessageMatchEnd{4, 1, 0};
+    viewer.Receive(protocol::MsgMatchEnd, &end);
+    viewer.Update(16);
+    ASSERT_EQ(viewer.State(), client::WatchState::Ended);
+    ASSERT_EQ(viewer.Match()->PlayerAt(0).Position(), (Position{608, 96}));
+    ASSERT_EQ(viewer.Match()->PlayerAt(1).Position(), (Position{800, 672}));
+    Draw();
+
+    TTF_Font* font = game.GameFonts().reportFont.get();
+    const Rgb panel = testing_support::Blend(Black, 200, MapGrey);
+    const auto missed = RenderText(font, "The start of this match was not kept: 4242 commands missed");
+    EXPECT_TRUE(ShowsText(missed.get(), client::CanvasWidth / 2 - missed->w / 2, 12, panel));
+
+    const std::vector<std::string> lines = client::WatchEndLines(*viewer.Match(), viewer.TripReports());
+    ASSERT_TRUE(viewer.TripReports());
+    for (const std::uint8_t p : {0, 1}) {
+        ASSERT_EQ((*viewer.TripReports())[p].Trips.size(), 1U) << "player " << p + 1;
+        EXPECT_GT((*viewer.TripReports())[p].Trips[0].Cost(), 0) << "par goes there in fewer motions";
+    }
+    ASSERT_EQ(lines.size(), 7U) << "the winner, two players' kills, and each one's trips and costliest";
+    int height = 0;
+    for (const std::string& line : lines) height += RenderText(font, line)->h;
+    int y = client::CanvasHeight / 2 - height / 2;
+    for (const std::string& line : lines) {
+        const auto text = RenderText(font, line);
+        EXPECT_TRUE(ShowsText(text.get(), client::CanvasWidth / 2 - text->w / 2, y, panel)) << line;
+        y += text->h;
+    }
 }
 
 TEST_F(WatchDrawing, ListShowsEachMatchAndMarksTheSelectedOne) {

@@ -3,9 +3,7 @@
 #include "client/core/record_as.hpp"
 
 namespace client {
-namespace {
 
-// A step's distance, or none for a code that is no step.
 std::optional<Position> StepOf(const protocol::NetworkMessage code) {
     switch (code) {
     case protocol::MsgMoveLeft: return Position{-CellSize, 0};
@@ -15,8 +13,6 @@ std::optional<Position> StepOf(const protocol::NetworkMessage code) {
     default: return std::nullopt;
     }
 }
-
-}  // namespace
 
 DrivenMatch::DrivenMatch(const protocol::MessageGameStart& start, std::shared_ptr<const TheCode> code)
     : startMessage(start), theCode(std::move(code)) {

@@ -28,6 +28,9 @@
 
 namespace client {
 
+// A step's distance, or none for a code that is no step.
+std::optional<Position> StepOf(protocol::NetworkMessage code);
+
 class DrivenMatch {
 public:
     // Both players at their start positions, the camera on player 0.

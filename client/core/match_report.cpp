@@ -43,14 +43,9 @@ std::string Clock(const double seconds) {
     return fmt::format("{}:{:02}", whole / 60, whole % 60);
 }
 
-namespace {
-
-// "1 word", "2 words".
 std::string Counted(const std::int64_t count, const std::string_view thing) {
     return fmt::format("{} {}{}", count, thing, count == 1 ? "" : "s");
 }
-
-}  // namespace
 
 std::string TripLine(const Trip& trip) {
     return fmt::format("trip: keys {} ({}), par {} ({})", trip.Keys, trip.KeyCount, trip.ParKeys, trip.Par);

@@ -76,6 +76,9 @@ std::vector<std::size_t> CostliestOrder(const std::vector<Trip>& trips, std::siz
 // A length of time as the screens and the log show it: "3:07".
 std::string Clock(double seconds);
 
+// A count of things: "1 word", "2 words".
+std::string Counted(std::int64_t count, std::string_view thing);
+
 // A trip in the log: "trip: keys jjjjjlll (8), par 12G$ (4)".
 std::string TripLine(const Trip& trip);
 // A trip against its par: "you: jjjjjlll (8) · par: 12G$ (4)".

@@ -1,7 +1,11 @@
 #include "client/core/watch_session.hpp"
 
+#include <fmt/format.h>
+
+#include "client/core/par.hpp"
 #include "client/core/record_as.hpp"
 #include "client/core/replay_driver.hpp"
+#include "protocol/log.hpp"
 
 namespace client {
 
@@ -29,12 +33,17 @@ void WatchSession::Receive(const protocol::NetworkMessage code_, const protocol:
         return;
     case protocol::MsgWatchRefused:
         if (const auto* refused = RecordAs<protocol::MessageWatchRefused>(record)) refusal = refused->Reason;
-        if (state == WatchState::Joining) state = WatchState::List;
+        if (answeredLastPick() && state == WatchState::Joining) state = WatchState::List;
         return;
     case protocol::MsgWatchStart:
-        if (const auto* start = RecordAs<protocol::MessageWatchStart>(record); start && state == WatchState::Joining) {
+        if (const auto* start = RecordAs<protocol::MessageWatchStart>(record);
+            start && answeredLastPick() && state == WatchState::Joining) {
             clearMatch();
             joined = *start;
+            if (joined.Missed > 0) {
+                missedStart = fmt::format(MissedStartFormat, joined.Missed);
+                logging::Print(missedStart);
+            }
         }
         return;
     case protocol::MsgGameStart:
@@ -63,12 +72,27 @@ void WatchSession::Receive(const protocol::NetworkMessage code_, const protocol:
     }
 }
 
+// An answer to a pick the viewer has since replaced is not the one it waits
+// for. A refusal with no pick waiting (the viewer limit) counts.
+bool WatchSession::answeredLastPick() {
+    if (answersDue == 0) return true;
+    return --answersDue == 0;
+}
+
 void WatchSession::Pick(const std::int64_t matchId) {
     if (state == WatchState::Lost) return;
     Send(link, protocol::MsgPick, protocol::Record{protocol::MessagePick{matchId}});
+    if (matchId != 0 && link) ++answersDue;
     clearMatch();
     refusal.clear();
+    picked = matchId;
     state = WatchState::Joining;
+}
+
+void WatchSession::FellBehind() {
+    if (state != WatchState::Joining && state != WatchState::Watching) return;
+    logging::Printf(FellBehindFormat, picked);
+    Pick(picked);
 }
 
 void WatchSession::BackToList() {
@@ -87,6 +111,9 @@ void WatchSession::Follow(const std::uint8_t index) {
 
 void WatchSession::clearMatch() {
     match.reset();
+    trips.reset();
+    tripReports.reset();
+    missedStart.clear();
     starts.clear();
     end.reset();
     pending.clear();
@@ -96,6 +123,11 @@ void WatchSession::clearMatch() {
 
 void WatchSession::startMatch() {
     match = std::make_unique<DrivenMatch>(starts[0], code);
+    // Without the match's first commands the players may stand anywhere.
+    const bool kept = joined.Missed <= 0;
+    trips = std::make_unique<WatchedTrips>(
+        kept ? std::optional(Position{starts[0].MyPosX, starts[0].MyPosY}) : std::nullopt,
+        kept ? std::optional(Position{starts[0].EnemyPosX, starts[0].EnemyPosY}) : std::nullopt);
     match->Follow(followed);
     state = WatchState::Watching;
     catchingUp = true;
@@ -106,7 +138,7 @@ void WatchSession::Update(const float deltaTime) {
     if (!catchingUp) {
         for (const Command& command : pending) play(command);
         pending.clear();
-        match->Update(deltaTime);
+        advance(deltaTime);
         return;
     }
     // Catching up: the burst plays on frames of its own, and the update's
@@ -139,14 +171,34 @@ bool WatchSession::waitTurn(const std::uint8_t sender) {
 bool WatchSession::runFrame() {
     if (framesLeft == 0) return false;
     --framesLeft;
-    match->Update(ReplayFrameMs);
+    advance(ReplayFrameMs);
     return true;
+}
+
+// A frame of the match, and of each player's trip: a player stands once it
+// has landed and nothing of its waits.
+void WatchSession::advance(const float deltaTime) {
+    match->Update(deltaTime);
+    const auto standing = [&](const std::uint8_t index) {
+        return !match->PlayerAt(index).Flashing() && match->Waiting(index) == 0;
+    };
+    trips->Advance(deltaTime, {standing(0), standing(1)});
+}
+
+// Par searches from scratch for every trip: once, at the end, so that no
+// frame of the match waits for it.
+void WatchSession::scoreTrips() {
+    trips->End();
+    Par par(*code);
+    tripReports = std::array<MatchReport, 2>{ScoreWatchedTrips(trips->Trips(0), par),
+                                             ScoreWatchedTrips(trips->Trips(1), par)};
 }
 
 void WatchSession::play(const Command& command) {
     const protocol::Record* record = command.Record ? &*command.Record : nullptr;
     if (command.Sender != EndMarker) {
         match->Receive(command.Sender, command.Code, record);
+        trips->Receive(command.Sender, command.Code, record);
         return;
     }
     // The server's word on the end stands where the commands did not say
@@ -162,6 +214,7 @@ void WatchSession::play(const Command& command) {
         }
     }
     state = WatchState::Ended;
+    scoreTrips();
 }
 
 }  // namespace client

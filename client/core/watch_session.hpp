@@ -12,21 +12,30 @@
 // update that finds nothing new, the match follows live: each command plays
 // as the same command from an opponent plays on a player's screen.
 //
-// The viewer receives no keys, so a trip's keys and par cannot be counted:
-// the end shows kills, deaths and the winner.
+// The viewer receives no keys, so each player's trips are runs of the
+// motions it sent (client/core/watched_trips), and at the end they are set
+// against par's motions, beside kills, deaths and the winner.
+//
+// A match that outgrew the server's catch-up log starts without its first
+// commands: the viewer is told how many it missed, and says so once in the
+// log and on the screen for the rest of the match; where the players stood
+// then is unknown, so their trips begin at their first jump or respawn.
 //
 // Threads: the thread that owns the game; the link's thread only hands
 // received messages over through an inbox.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/core/driven_match.hpp"
 #include "client/core/thecode.hpp"
+#include "client/core/watched_trips.hpp"
 #include "client/link/inbox.hpp"
 #include "client/link/link.hpp"
 #include "protocol/messages.hpp"
@@ -54,6 +63,13 @@ inline constexpr std::size_t MostCatchUpFramesPerUpdate = 50000;
 // before it: a flash lasts well under a hundred.
 inline constexpr std::size_t MostFramesPerCommand = 1000;
 
+// The start of a match was not kept: "The start of this match was not kept:
+// 1234 commands missed", on the screen and once in the log.
+inline constexpr std::string_view MissedStartFormat = "The start of this match was not kept: {} commands missed";
+// Logged when a match is picked again after the link dropped commands.
+inline constexpr std::string_view FellBehindFormat =
+    "Fell behind match {}: commands were dropped, so it plays again from its start";
+
 class WatchSession {
 public:
     // `code` is the page every match is played on.
@@ -72,6 +88,10 @@ public:
 
     // Asks to watch match `matchId` from the list.
     void Pick(std::int64_t matchId);
+    // The link dropped some of what it received (the game fell that far
+    // behind): a match being joined or watched is picked again, and plays
+    // again from its start, said once in the log; a list refreshes itself.
+    void FellBehind();
     // Leaves the match being watched, or its end, for the list.
     void BackToList();
     // The camera follows player `index` (0: the match's first player).
@@ -97,6 +117,12 @@ public:
     bool CatchingUp() const { return catchingUp; }
     // Commands received and not yet handed to the match.
     std::size_t Pending() const { return pending.size(); }
+    // The line that says the match's start was not kept, or empty when it was.
+    const std::string& MissedStart() const { return missedStart; }
+    // Each player's trips so far, and once the match has ended, the same
+    // against par (the first player's, then the second's).
+    const WatchedTrips* Trips() const { return trips.get(); }
+    const std::optional<std::array<MatchReport, 2>>& TripReports() const { return tripReports; }
 
 private:
     struct Command {
@@ -109,11 +135,14 @@ private:
     // that it plays after the last of them.
     static constexpr std::uint8_t EndMarker = 2;
 
+    bool answeredLastPick();
     void startMatch();
     void clearMatch();
     void play(const Command& command);
     bool waitTurn(std::uint8_t sender);
     bool runFrame();
+    void advance(float deltaTime);
+    void scoreTrips();
 
     std::shared_ptr<const TheCode> code;
     LinkPtr link;
@@ -121,9 +150,16 @@ private:
     std::vector<protocol::MessageListedMatch> matches;
     std::vector<protocol::MessageListedMatch> listing;  // the list being received
     std::string refusal;
+    std::int64_t picked = 0;
+    // Picks the server has not answered yet (with W or X): only the answer
+    // to the last one counts.
+    std::size_t answersDue = 0;
     protocol::MessageWatchStart joined;
     std::vector<protocol::MessageGameStart> starts;  // the first player's, then the second's
     std::unique_ptr<DrivenMatch> match;
+    std::unique_ptr<WatchedTrips> trips;
+    std::optional<std::array<MatchReport, 2>> tripReports;
+    std::string missedStart;
     std::optional<protocol::MessageMatchEnd> end;
     std::optional<std::uint8_t> nextSender;  // the marker of the message to come
     std::vector<Command> pending;

@@ -4,7 +4,7 @@
 
 namespace client {
 
-Inbox::Inbox(std::function<void()> wake_) : wake(std::move(wake_)) {}
+Inbox::Inbox(std::function<void()> wake_, const std::size_t capacity_) : wake(std::move(wake_)), capacity(capacity_) {}
 
 void Inbox::Push(const std::uint64_t serial, const protocol::NetworkMessage code, const protocol::Record* record) {
     push(ReceivedCommand{serial, false, code, record != nullptr ? std::optional(*record) : std::nullopt}, false);
@@ -18,7 +18,13 @@ void Inbox::push(ReceivedCommand command, const bool always) {
     bool wasEmpty = false;
     {
         const std::lock_guard lock(mutex);
-        if (waiting.size() >= Capacity && !always) return;
+        if (waiting.size() >= capacity && !always) {
+            // Links are few: one for the game, one for watching.
+            if (std::find(droppedFrom.begin(), droppedFrom.end(), command.Serial) == droppedFrom.end()) {
+                droppedFrom.push_back(command.Serial);
+            }
+            return;
+        }
         wasEmpty = waiting.empty();
         waiting.push_back(std::move(command));
     }
@@ -31,14 +37,18 @@ LinkHandlers Inbox::DeliverTo(std::shared_ptr<Inbox> inbox) {
                         [inbox](const std::uint64_t serial) { inbox->PushEnd(serial); }};
 }
 
-void Inbox::Take(const LinkPtr& current, std::vector<ReceivedCommand>& taken) {
+bool Inbox::Take(const LinkPtr& current, std::vector<ReceivedCommand>& taken) {
     taken.clear();
+    const std::uint64_t serial = current ? current->Serial() : 0;
+    bool dropped = false;
     {
         const std::lock_guard lock(mutex);
         taken.swap(waiting);
+        dropped = current && std::find(droppedFrom.begin(), droppedFrom.end(), serial) != droppedFrom.end();
+        droppedFrom.clear();
     }
-    const std::uint64_t serial = current ? current->Serial() : 0;
     std::erase_if(taken, [&](const ReceivedCommand& command) { return !current || command.Serial != serial; });
+    return dropped;
 }
 
 }  // namespace client

@@ -26,15 +26,21 @@ struct ReceivedCommand {
     std::optional<protocol::Record> Record{};
 };
 
+// A viewer's inbox holds this many: every byte the server may queue for a
+// viewer (320 KiB: the whole catch-up log of a match and room behind it)
+// as a message of its own, more than a burst can bring, so a catch-up is
+// never dropped while the game takes what arrives each frame.
+inline constexpr std::size_t WatchInboxCapacity = 320 * 1024;
+
 class Inbox {
 public:
-    // At most this many commands wait; a burst beyond it is dropped, as a
-    // full event queue would drop it.
+    // At most this many commands wait by default; a burst beyond the
+    // capacity is dropped, as a full event queue would drop it.
     static constexpr std::size_t Capacity = 65536;
 
     // `wake` runs on the pushing thread whenever the inbox stops being empty,
     // so that a loop waiting for events learns that commands wait.
-    explicit Inbox(std::function<void()> wake = nullptr);
+    explicit Inbox(std::function<void()> wake = nullptr, std::size_t capacity = Capacity);
 
     void Push(std::uint64_t serial, protocol::NetworkMessage code, const protocol::Record* record);
     // The link's stream has ended; never dropped, since a link ends once.
@@ -42,8 +48,9 @@ public:
 
     // Moves everything received since the last call into `taken` (emptied
     // first; its storage is reused), in arrival order, keeping only what
-    // `current` received: nothing without a link.
-    void Take(const LinkPtr& current, std::vector<ReceivedCommand>& taken);
+    // `current` received: nothing without a link. True when a command of
+    // `current`'s was dropped since the last call: what is taken has a gap.
+    bool Take(const LinkPtr& current, std::vector<ReceivedCommand>& taken);
 
     // What a link calls with each command and at its end: a push into
     // `inbox`.
@@ -53,8 +60,10 @@ private:
     void push(ReceivedCommand command, bool always);
 
     std::function<void()> wake;
+    const std::size_t capacity;
     std::mutex mutex;
     std::vector<ReceivedCommand> waiting;
+    std::vector<std::uint64_t> droppedFrom;  // the links whose commands were dropped since the last take
 };
 
 }  // namespace client

@@ -48,7 +48,8 @@ KeyPress KeyOf(const SDL_KeyboardEvent& event) {
 }  // namespace
 
 Game::Game(std::shared_ptr<const TheCode> code, const std::uint64_t seed)
-    : inbox(std::make_shared<Inbox>(WakeTheLoop)), session(std::move(code), std::make_shared<WordList>(), seed) {}
+    : inbox(std::make_shared<Inbox>(WakeTheLoop)), watchInbox(std::make_shared<Inbox>(WakeTheLoop, WatchInboxCapacity)),
+      session(std::move(code), std::make_shared<WordList>(), seed) {}
 
 void Game::KeepHistoryIn(const std::filesystem::path& path) {
     history = std::make_unique<HistoryKeeper>(path);
@@ -120,7 +121,7 @@ void Game::Watch(const std::string& address, const std::uint16_t port) {
     watchSelected = 0;
     watchShowsCode = false;
     dialledHost = address;
-    watchDialing = StartWatchDial(address, port, Inbox::DeliverTo(inbox), dialLimit, WakeTheLoop);
+    watchDialing = StartWatchDial(address, port, Inbox::DeliverTo(watchInbox), dialLimit, WakeTheLoop);
     run();
 }
 
@@ -138,10 +139,14 @@ void Game::takeWatchDial() {
     watching->Receive(ReceivedCommand{.Ended = true});
 }
 
+// What the closed link left in the inbox goes with it: a catch-up's worth
+// would otherwise wait there until the next watching.
 void Game::stopWatching() {
     if (watching->Link()) watching->Link()->Close();
     watchDialing.reset();
     watching.reset();
+    watchInbox->Take(nullptr, watchReceived);
+    std::vector<ReceivedCommand>().swap(watchReceived);
     if (!watchFromMenu) running = false;
 }
 
@@ -287,8 +292,9 @@ void Game::handleReceived() {
         return;
     }
     takeWatchDial();
-    inbox->Take(watching->Link(), watchReceived);
+    const bool dropped = watchInbox->Take(watching->Link(), watchReceived);
     for (const ReceivedCommand& received : watchReceived) watching->Receive(received);
+    if (dropped) watching->FellBehind();
 }
 
 void Game::handleKeyDown(const KeyPress& key) {
@@ -306,9 +312,10 @@ void Game::handleKeyDown(const KeyPress& key) {
 void Game::handleMenuKeyDown(const KeyPress& key) {
     switch (menu.handleMenuKeyDown(key)) {
     case Menu::Choice::Quit: running = false; return;
-    case Menu::Choice::Start: startFromConfig(); return;
+    case Menu::Choice::Start: Connect(ConfiguredHost()); return;
     case Menu::Choice::Drill: startDrill(); return;
     case Menu::Choice::Replays: showReplays(); return;
+    case Menu::Choice::Watch: Watch(ConfiguredHost()); return;
     case Menu::Choice::None: return;
     }
 }
@@ -354,11 +361,12 @@ void Game::handleWatchKeyDown(const KeyPress& key) {
     }
 }
 
-// config.txt is read afresh on every Start.
-void Game::startFromConfig() {
+// config.txt is read afresh on every Start and Watch; without it the game
+// cannot know where to go, and ends with the reason.
+std::string Game::ConfiguredHost() {
     const FileContent config = ReadWholeFile(std::string(ConfigPath));
     if (config.Error) logging::Fatalf("{}\n", *config.Error);
-    Connect(TrimConfig(config.Bytes));
+    return TrimConfig(config.Bytes);
 }
 
 void Game::render() {
@@ -430,8 +438,8 @@ void Game::renderWatching() {
             watchedId = watching->Joined().MatchId;
             ++watchedMatches;
         }
-        watchView.PrepareMatch(renderer, fonts, *match, watchedMatches);
-        watchView.DrawMatch(renderer, *match, watchShowsCode);
+        watchView.PrepareMatch(renderer, fonts, *watching, watchedMatches);
+        watchView.DrawMatch(renderer, *watching, watchShowsCode);
         return;
     }
     const std::size_t count = watching->Matches().size();

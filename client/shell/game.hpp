@@ -125,7 +125,7 @@ private:
     void takeWatchDial();
     void stopWatching();
     void renderWatching();
-    void startFromConfig();
+    static std::string ConfiguredHost();
     void handleReceived();
     void takeDialOutcome();
     bool animating() const;
@@ -137,6 +137,7 @@ private:
     bool running = false;
     bool vsync = false;  // the renderer waits for the display's refresh
     std::shared_ptr<Inbox> inbox;
+    std::shared_ptr<Inbox> watchInbox;  // a viewer's link's, large enough for a whole catch-up
     Session session;
     Menu menu;
     Fonts fonts;

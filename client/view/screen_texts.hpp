@@ -15,8 +15,22 @@ inline constexpr std::string_view DrillSelected = "*Drill*";
 inline constexpr std::string_view DrillPlain = "Drill";
 inline constexpr std::string_view ReplaysSelected = "*Replays*";
 inline constexpr std::string_view ReplaysPlain = "Replays";
+inline constexpr std::string_view WatchSelected = "*Watch*";
+inline constexpr std::string_view WatchPlain = "Watch";
 inline constexpr std::string_view QuitSelected = "*Quit*";
 inline constexpr std::string_view QuitPlain = "Quit";
+// The menu's items from top to bottom, plain and selected.
+struct MenuItemText {
+    std::string_view Plain;
+    std::string_view Selected;
+};
+inline constexpr std::array<MenuItemText, 5> MenuItemTexts{{
+    {StartPlain, StartSelected},
+    {DrillPlain, DrillSelected},
+    {ReplaysPlain, ReplaysSelected},
+    {WatchPlain, WatchSelected},
+    {QuitPlain, QuitSelected},
+}};
 // The Replays list without a match to play.
 inline constexpr std::string_view NoReplaysText = "No matches yet";
 inline constexpr std::string_view WonText = "You won!";

@@ -12,36 +12,34 @@ void ScreensView::createMenu(SDL_Renderer* renderer, TTF_Font* menuItemFont) {
     const FontPtr waitFont = OpenFontOrAbort(38);
     updateFontTexture(renderer, NameText, headlineFont.get(), nameTexture, White);
     updateFontTexture(renderer, WaitText, waitFont.get(), waitTexture, White);
-    updateFontTexture(renderer, StartSelected, menuItemFont, menuStartTexture, White);
-    updateFontTexture(renderer, QuitPlain, menuItemFont, menuQuitTexture, White);
-    updateFontTexture(renderer, DrillPlain, menuItemFont, menuDrillTexture, White);
-    updateFontTexture(renderer, ReplaysPlain, menuItemFont, menuReplaysTexture, White);
+    for (std::size_t i = 0; i < menuItems.size(); ++i) {
+        const MenuItemText& item = MenuItemTexts[i];
+        updateFontTexture(renderer, i == 0 ? item.Selected : item.Plain, menuItemFont, menuItems[i], White);
+    }
     shownMenuItem = 0;
 }
 
 void ScreensView::Prepare(SDL_Renderer* renderer, TTF_Font* menuItemFont, const std::int64_t selectedMenuItem) {
     if (selectedMenuItem == shownMenuItem) return;
+    for (const std::int64_t i : {shownMenuItem, selectedMenuItem}) {
+        if (i < 0 || i >= static_cast<std::int64_t>(menuItems.size())) continue;
+        const MenuItemText& item = MenuItemTexts[static_cast<std::size_t>(i)];
+        updateFontTexture(renderer, i == selectedMenuItem ? item.Selected : item.Plain, menuItemFont,
+                          menuItems[static_cast<std::size_t>(i)], White);
+    }
     shownMenuItem = selectedMenuItem;
-    updateFontTexture(renderer, selectedMenuItem == 0 ? StartSelected : StartPlain, menuItemFont, menuStartTexture,
-                      White);
-    updateFontTexture(renderer, selectedMenuItem == 1 ? DrillSelected : DrillPlain, menuItemFont, menuDrillTexture,
-                      White);
-    updateFontTexture(renderer, selectedMenuItem == 2 ? ReplaysSelected : ReplaysPlain, menuItemFont,
-                      menuReplaysTexture, White);
-    updateFontTexture(renderer, selectedMenuItem == 3 ? QuitSelected : QuitPlain, menuItemFont, menuQuitTexture,
-                      White);
 }
 
+// Start centred, each item after it right under the one before.
 void ScreensView::DrawMenu(SDL_Renderer* renderer) const {
     Copy(renderer, nameTexture, CanvasWidth / 2 - nameTexture.Width / 2, nameTexture.Height);
-    Copy(renderer, menuStartTexture, CanvasWidth / 2 - menuStartTexture.Width / 2,
-         CanvasHeight / 2 - menuStartTexture.Height / 2);
-    Copy(renderer, menuDrillTexture, CanvasWidth / 2 - menuDrillTexture.Width / 2,
-         CanvasHeight / 2 + menuDrillTexture.Height / 2);
-    Copy(renderer, menuReplaysTexture, CanvasWidth / 2 - menuReplaysTexture.Width / 2,
-         CanvasHeight / 2 + menuDrillTexture.Height / 2 + menuDrillTexture.Height);
-    Copy(renderer, menuQuitTexture, CanvasWidth / 2 - menuQuitTexture.Width / 2,
-         CanvasHeight / 2 + menuDrillTexture.Height / 2 + menuDrillTexture.Height + menuReplaysTexture.Height);
+    const Texture& start = menuItems[0];
+    Copy(renderer, start, CanvasWidth / 2 - start.Width / 2, CanvasHeight / 2 - start.Height / 2);
+    int y = CanvasHeight / 2 + menuItems[1].Height / 2;
+    for (std::size_t i = 1; i < menuItems.size(); ++i) {
+        Copy(renderer, menuItems[i], CanvasWidth / 2 - menuItems[i].Width / 2, y);
+        y += menuItems[i].Height;
+    }
 }
 
 void ScreensView::DrawWaiting(SDL_Renderer* renderer) const {

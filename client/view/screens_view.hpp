@@ -1,5 +1,5 @@
 #pragma once
-// The screens around a match: the title menu with its three items, and the
+// The screens around a match: the title menu with its five items, and the
 // connecting and waiting text.
 //
 // Threads: the client's main thread.
@@ -24,11 +24,12 @@ public:
     void createKeyList(SDL_Renderer* renderer, TTF_Font* font);
 
     // Renders the items again when `selectedMenuItem` (0 Start, 1 Drill,
-    // 2 Replays, 3 Quit) is not the one shown: the selected one carries the asterisks.
+    // 2 Replays, 3 Watch, 4 Quit) is not the one shown: the selected one
+    // carries the asterisks.
     void Prepare(SDL_Renderer* renderer, TTF_Font* menuItemFont, std::int64_t selectedMenuItem);
 
-    // The headline a line's height below the top, Start centred, Drill right
-    // under it, Replays under Drill and Quit under Replays.
+    // The headline a line's height below the top, Start centred, and each
+    // item after it right under the one before.
     void DrawMenu(SDL_Renderer* renderer) const;
     void DrawWaiting(SDL_Renderer* renderer) const;
     void DrawKeyList(SDL_Renderer* renderer) const;
@@ -44,10 +45,7 @@ public:
 private:
     Texture nameTexture;
     Texture waitTexture;
-    Texture menuStartTexture;
-    Texture menuDrillTexture;
-    Texture menuReplaysTexture;
-    Texture menuQuitTexture;
+    std::array<Texture, MenuItemTexts.size()> menuItems;
     Texture connectionLostTexture;
     Texture unreachableTexture;
     std::array<Texture, KeyLines.size()> keyLines;

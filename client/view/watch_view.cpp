@@ -6,6 +6,7 @@
 #include "client/view/colours.hpp"
 #include "client/view/match_view.hpp"
 #include "client/view/player_view.hpp"
+#include "client/view/sprites.hpp"
 #include "client/view/text_panel.hpp"
 
 namespace client {
@@ -17,6 +18,16 @@ constexpr int Padding = 12;
 std::string Clock(const std::int64_t seconds) {
     const std::int64_t shown = seconds < 0 ? 0 : seconds;
     return fmt::format("{}:{:02}", shown / 60, shown % 60);
+}
+
+// Each of `text`'s lines as a texture into `lines`, rendered again only
+// when a line differs from those `shown`.
+void RenderLines(SDL_Renderer* renderer, const Fonts& fonts, std::vector<std::string> text,
+                 std::vector<std::string>& shown, std::vector<Texture>& lines) {
+    if (text == shown) return;
+    shown = std::move(text);
+    lines.clear();
+    for (const std::string& line : shown) lines.push_back(RenderText(renderer, fonts.reportFont.get(), line, White).Text);
 }
 
 }  // namespace
@@ -32,7 +43,8 @@ std::vector<std::string> ListLines(const std::vector<protocol::MessageListedMatc
     return lines;
 }
 
-std::vector<std::string> WatchEndLines(const DrivenMatch& match) {
+std::vector<std::string> WatchEndLines(const DrivenMatch& match,
+                                       const std::optional<std::array<MatchReport, 2>>& tripReports) {
     std::vector<std::string> lines;
     if (const std::optional<std::uint8_t> winner = match.Winner()) {
         const bool left = match.Outcome(*winner) == MatchOutcome::OpponentLeft;
@@ -42,6 +54,11 @@ std::vector<std::string> WatchEndLines(const DrivenMatch& match) {
     }
     for (const std::uint8_t p : {0, 1}) {
         lines.push_back(fmt::format("Player {}: {} kills, {} deaths", p + 1, match.Kills(p), match.Deaths(p)));
+    }
+    if (!tripReports) return lines;
+    for (const std::uint8_t p : {0, 1}) {
+        const std::vector<std::string> trips = WatchedReportLines(p, (*tripReports)[p]);
+        lines.insert(lines.end(), trips.begin(), trips.end());
     }
     return lines;
 }
@@ -55,12 +72,7 @@ void WatchView::PrepareList(SDL_Renderer* renderer, const Fonts& fonts, const Wa
     if (matches.empty()) text.emplace_back(NoMatchText);
     text.insert(text.end(), matches.begin(), matches.end());
     text.emplace_back(WatchListKeys);
-    if (text == listText) return;
-    listText = std::move(text);
-    listLines.clear();
-    for (const std::string& line : listText) {
-        listLines.push_back(RenderText(renderer, fonts.reportFont.get(), line, White).Text);
-    }
+    RenderLines(renderer, fonts, std::move(text), listText, listLines);
 }
 
 // The title, then each line under the one before, centred; what does not fit
@@ -74,26 +86,25 @@ void WatchView::DrawList(SDL_Renderer* renderer) const {
     }
 }
 
-void WatchView::PrepareMatch(SDL_Renderer* renderer, const Fonts& fonts, const DrivenMatch& match,
+void WatchView::PrepareMatch(SDL_Renderer* renderer, const Fonts& fonts, const WatchSession& viewer,
                              const std::uint64_t matchNumber) {
+    const DrivenMatch& match = *viewer.Match();
     page.Prepare(renderer, fonts.menuItemFont.get(), match.Code());
     if (matchNumber != preparedMatch) {
         preparedMatch = matchNumber;
         sprites = LoadPlayerSprites(renderer, match.StartMessage(), loadSprite);
-        endLines.clear();
-        endFor = 0;
     }
     if (!keysLine) updateFontTexture(renderer, WatchMatchKeys, fonts.reportFont.get(), keysLine, White);
-    if (match.Over() && endFor != matchNumber) {
-        endFor = matchNumber;
-        endLines.clear();
-        for (const std::string& line : WatchEndLines(match)) {
-            endLines.push_back(RenderText(renderer, fonts.reportFont.get(), line, White).Text);
-        }
-    }
+    std::vector<std::string> end;
+    if (match.Over()) end = WatchEndLines(match, viewer.TripReports());
+    RenderLines(renderer, fonts, std::move(end), endText, endLines);
+    std::vector<std::string> missed;
+    if (!viewer.MissedStart().empty()) missed.push_back(viewer.MissedStart());
+    RenderLines(renderer, fonts, std::move(missed), missedText, missedLine);
 }
 
-void WatchView::DrawMatch(SDL_Renderer* renderer, const DrivenMatch& match, const bool showCode) {
+void WatchView::DrawMatch(SDL_Renderer* renderer, const WatchSession& viewer, const bool showCode) {
+    const DrivenMatch& match = *viewer.Match();
     const Camera& camera = match.View();
     const std::uint8_t followed = match.Followed();
     const Player& front = match.PlayerAt(followed);
@@ -108,6 +119,7 @@ void WatchView::DrawMatch(SDL_Renderer* renderer, const DrivenMatch& match, cons
     DrawPlayer(renderer, front, sprites[followed].get(), camera);
     page.Over(renderer, camera, showCode, spots);
     Copy(renderer, keysLine, CanvasWidth / 2 - keysLine.Width / 2, CanvasHeight - keysLine.Height - Padding);
+    DrawTextPanel(renderer, missedLine, Padding);
     if (match.Over()) DrawTextPanel(renderer, endLines, CanvasHeight / 2 - LinesHeight(endLines) / 2);
 }
 

@@ -1,13 +1,17 @@
 #pragma once
 // What a viewer sees: the list of running matches with one selected, and a
 // watched match drawn as a player's client draws its opponent, both players
-// on the page, the camera on the one followed, the code when asked for, and
-// at the end who won with each player's kills and deaths.
+// on the page, the camera on the one followed, the code when asked for, a
+// line at the top when the match's start was not kept, and at the end who
+// won with each player's kills and deaths, and each player's trips against
+// par.
 //
 // Threads: the client's main thread.
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,8 +34,10 @@ inline constexpr std::string_view WatchMatchKeys = "Tab  follow the other player
 // The list's lines, one a match: "Match 3: 1:05, 4 to 2 kills", the selected
 // one between asterisks.
 std::vector<std::string> ListLines(const std::vector<protocol::MessageListedMatch>& matches, std::size_t selected);
-// The end's lines: who won, then each player's kills and deaths.
-std::vector<std::string> WatchEndLines(const DrivenMatch& match);
+// The end's lines: who won, then each player's kills and deaths, then,
+// once scored, each player's trips against par.
+std::vector<std::string> WatchEndLines(const DrivenMatch& match,
+                                       const std::optional<std::array<MatchReport, 2>>& tripReports);
 
 class WatchView {
 public:
@@ -42,12 +48,15 @@ public:
     void PrepareList(SDL_Renderer* renderer, const Fonts& fonts, const WatchSession& viewer, std::size_t selected);
     void DrawList(SDL_Renderer* renderer) const;
 
-    // The page and the players' pictures of the watched match (`matchNumber`
-    // tells a new match from the one before), and its end once it is over.
-    void PrepareMatch(SDL_Renderer* renderer, const Fonts& fonts, const DrivenMatch& match, std::uint64_t matchNumber);
+    // The page and the players' pictures of the match `viewer` watches
+    // (`matchNumber` tells a new match from the one before), the line on
+    // its missed start, and its end once it is over.
+    void PrepareMatch(SDL_Renderer* renderer, const Fonts& fonts, const WatchSession& viewer,
+                      std::uint64_t matchNumber);
     // The other player, then the followed one over it, the code when
-    // `showCode`, the keys, and the end's panel once over.
-    void DrawMatch(SDL_Renderer* renderer, const DrivenMatch& match, bool showCode);
+    // `showCode`, the keys, the missed start's line, and the end's panel
+    // once over.
+    void DrawMatch(SDL_Renderer* renderer, const WatchSession& viewer, bool showCode);
 
     // Where the players' pictures come from; LoadSprite by default.
     void UseSpriteLoader(SpriteLoader loader) { loadSprite = std::move(loader); }
@@ -61,8 +70,10 @@ private:
     std::uint64_t preparedMatch = 0;
     std::array<Texture, 2> sprites;
     Texture keysLine;
-    std::uint64_t endFor = 0;
+    std::vector<std::string> endText;
     std::vector<Texture> endLines;
+    std::vector<std::string> missedText;
+    std::vector<Texture> missedLine;
 };
 
 }  // namespace client

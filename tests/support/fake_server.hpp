@@ -54,6 +54,15 @@ public:
     // Empty while listening; otherwise why it is not.
     std::string error;
 
+    // The port it listens on: the one asked for, or the one the system
+    // chose for port 0.
+    std::uint16_t Port() const {
+        sockaddr_in at{};
+        socklen_t size = sizeof at;
+        if (::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size) != 0) return 0;
+        return ntohs(at.sin_port);
+    }
+
     // Takes the next connection in place of the last one; false when none
     // comes in time.
     bool Accept(const Milliseconds timeout = Milliseconds(10000)) {
