@@ -46,15 +46,21 @@ int main(const int argc, char** const argv) {
     // Log lines are kept for 20 ms, so that under load one write carries a
     // thousand or more, and the log's writer wakes 50 times a second per loop.
     protocol::IoThreads threads(std::max(1u, std::thread::hardware_concurrency() / 2), std::chrono::milliseconds(20));
+    // Viewers have a loop of their own: writing to a share of hundreds of
+    // viewers at each flush then never holds up a player's step behind it.
+    // Declared before what lives on it, so that it outlives them.
+    std::optional<protocol::IoThreads> viewerThreads;
     const auto lobby = std::make_shared<server::Server>(threads);
     if (const auto error = lobby->Listen(protocol::Port)) logging::Fatalf("{}\n", *error);
     std::shared_ptr<server::WatchLobby> watching;
     if (options->WatchPort != 0) {
+        viewerThreads.emplace(1, std::chrono::milliseconds(20));
         watching = std::make_shared<server::WatchLobby>(
-            threads, server::WatchLimits{.Viewers = options->MaxViewers, .ViewersPerMatch = options->MaxViewersPerMatch});
+            *viewerThreads, server::WatchLimits{.Viewers = options->MaxViewers, .ViewersPerMatch = options->MaxViewersPerMatch});
         if (const auto error = watching->Listen(options->WatchPort)) logging::Fatalf("{}\n", *error);
         watching->Serve();
         lobby->LetWatch(watching);
+        viewerThreads->Start();
     }
     lobby->Serve();
 
@@ -74,5 +80,6 @@ int main(const int argc, char** const argv) {
     const server::GracefulStop stop(threads, lobby, options->Drain);
 
     threads.Run();
+    if (viewerThreads) viewerThreads->Stop();
     return 0;
 }

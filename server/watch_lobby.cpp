@@ -4,6 +4,7 @@
 #include <chrono>
 #include <utility>
 
+#include <asio/post.hpp>
 #include <fmt/format.h>
 
 #include "protocol/log.hpp"
@@ -157,10 +158,14 @@ void WatchLobby::Gone(const Viewer& viewer) {
 }
 
 void WatchLobby::StopAccepting() {
-    accepting = false;
-    asio::error_code ignored;
-    listener.close(ignored);
-    ticker.cancel();
+    // The listener and the ticker belong to the lobby's loop, which may be
+    // another thread than the caller's.
+    asio::post(listener.get_executor(), [self = shared_from_this()] {
+        self->accepting = false;
+        asio::error_code ignored;
+        self->listener.close(ignored);
+        self->ticker.cancel();
+    });
 }
 
 void WatchLobby::CloseAll() {
