@@ -330,7 +330,9 @@ TEST(WatchLink, ACatchUpBurstBeyondAPlayersInboxArrivesWholeAndPlaysToTheStreams
     Bytes bytes;
     for (const Sent& message : stream) {
         bytes.push_back(message.Code);
-        if (message.Data) ASSERT_EQ(encoder.Encode(*message.Data, bytes), std::nullopt);
+        if (message.Data) {
+            ASSERT_EQ(encoder.Encode(*message.Data, bytes), std::nullopt);
+        }
         reference.Receive(message.Code, message.Data ? &*message.Data : nullptr);
     }
     ASSERT_TRUE(server.Send(bytes));

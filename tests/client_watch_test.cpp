@@ -34,13 +34,13 @@ struct Sent {
 class Watch : public testing::Test {
 protected:
     void SetUp() override {
-        viewer.SetLink(std::make_shared<const client::Link>([this](const NetworkMessage code, const Record* record) {
-            sent.push_back({code, record != nullptr ? std::optional(*record) : std::nullopt});
+        viewer.SetLink(std::make_shared<const client::Link>([this](const NetworkMessage message, const Record* record) {
+            sent.push_back({message, record != nullptr ? std::optional(*record) : std::nullopt});
         }));
     }
 
-    void Receive(const NetworkMessage code) { viewer.Receive(code, nullptr); }
-    void Receive(const NetworkMessage code, const Record& record) { viewer.Receive(code, &record); }
+    void Receive(const NetworkMessage message) { viewer.Receive(message, nullptr); }
+    void Receive(const NetworkMessage message, const Record& record) { viewer.Receive(message, &record); }
 
     void List(const std::vector<protocol::MessageListedMatch>& matches) {
         for (const auto& listed : matches) Receive(protocol::MsgListedMatch, listed);
@@ -60,9 +60,9 @@ protected:
         Receive(protocol::MsgGameStart, other);
     }
 
-    void Command(const std::uint8_t sender, const NetworkMessage code, const Record* record = nullptr) {
+    void Command(const std::uint8_t sender, const NetworkMessage message, const Record* record = nullptr) {
         Receive(sender == 0 ? protocol::MsgFromFirst : protocol::MsgFromSecond);
-        viewer.Receive(code, record);
+        viewer.Receive(message, record);
     }
 
     std::vector<Sent> sent;

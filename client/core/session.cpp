@@ -84,10 +84,10 @@ void Session::StartDrill(const std::array<MotionUse, MotionCount>& history, cons
     state = GameStateDrill;
 }
 
-void Session::StartPlayback(std::shared_ptr<const MatchRecording> recording, const CoachStops stops,
+void Session::StartPlayback(std::shared_ptr<const MatchRecording> played, const CoachStops stops,
                             const GameState back) {
     leaveToMenu();
-    playback = std::make_unique<Playback>(std::move(recording), CodeMap(), stops);
+    playback = std::make_unique<Playback>(std::move(played), CodeMap(), stops);
     ++playbacksStarted;
     afterPlayback = back;
     state = GameStatePlayback;

@@ -104,7 +104,7 @@ public:
     // targets.
     // Plays `recording` back on the matches' code map; Escape then leads to
     // `back` (the Replays list or the menu).
-    void StartPlayback(std::shared_ptr<const MatchRecording> recording, CoachStops stops, GameState back);
+    void StartPlayback(std::shared_ptr<const MatchRecording> played, CoachStops stops, GameState back);
     // The list of recorded matches, whose keys the shell reads.
     void ShowReplays();
     void StartDrill(const std::array<MotionUse, MotionCount>& history, std::uint32_t seed);
