@@ -16,7 +16,7 @@
 #include <string>
 
 #include "bench/allocation_count.hpp"
-#include "client/core/par.hpp"
+#include "client/core/teaching/par.hpp"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <memory>
 #include <random>
 
-#include "client/core/replay_driver.hpp"
-#include "client/core/replay_file.hpp"
+#include "client/core/replay/replay_driver.hpp"
+#include "client/core/replay/replay_file.hpp"
 
 namespace {
 

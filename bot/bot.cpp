@@ -1,6 +1,6 @@
 #include "bot/bot.hpp"
 
-#include "protocol/log.hpp"
+#include "common/log.hpp"
 
 namespace bot {
 

@@ -19,9 +19,9 @@
 #include "bot/plan.hpp"
 #include "bot/tactics.hpp"
 #include "bot/typist.hpp"
-#include "client/core/par.hpp"
-#include "client/core/session.hpp"
-#include "client/core/thecode.hpp"
+#include "client/core/teaching/par.hpp"
+#include "client/core/session/session.hpp"
+#include "client/core/match/thecode.hpp"
 #include "client/link/inbox.hpp"
 
 namespace bot {

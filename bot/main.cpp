@@ -8,7 +8,7 @@
 
 #include "bot/options.hpp"
 #include "bot/runner.hpp"
-#include "protocol/open_file_limit.hpp"
+#include "common/open_file_limit.hpp"
 
 int main(int argc, char** argv) {
     const std::optional<bot::Options> options = bot::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -18,6 +18,6 @@ int main(int argc, char** argv) {
     }
     // A server that goes away must not end the bot: a failed send is dropped.
     std::signal(SIGPIPE, SIG_IGN);
-    protocol::RaiseOpenFileLimit();
+    common::RaiseOpenFileLimit();
     return bot::Run(*options);
 }

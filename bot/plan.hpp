@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "bot/level.hpp"
-#include "client/core/key_press.hpp"
-#include "client/core/par.hpp"
-#include "client/core/session.hpp"
+#include "client/core/match/key_press.hpp"
+#include "client/core/teaching/par.hpp"
+#include "client/core/session/session.hpp"
 
 namespace bot {
 

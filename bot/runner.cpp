@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "bot/bot.hpp"
-#include "client/core/random.hpp"
-#include "client/core/thecode.hpp"
+#include "client/core/match/random.hpp"
+#include "client/core/match/thecode.hpp"
 #include "client/link/server_link.hpp"
-#include "protocol/log.hpp"
+#include "common/log.hpp"
 
 namespace bot {
 namespace {

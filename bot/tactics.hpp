@@ -8,8 +8,8 @@
 
 #include "bot/level.hpp"
 #include "bot/plan.hpp"
-#include "client/core/match.hpp"
-#include "client/core/par.hpp"
+#include "client/core/match/match.hpp"
+#include "client/core/teaching/par.hpp"
 
 namespace bot {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "client/core/normal_mode.hpp"
-#include "client/core/typing_attack.hpp"
+#include "client/core/match/normal_mode.hpp"
+#include "client/core/match/typing_attack.hpp"
 
 namespace bot {
 namespace {

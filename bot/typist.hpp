@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "bot/plan.hpp"
-#include "client/core/key_press.hpp"
+#include "client/core/match/key_press.hpp"
 
 namespace bot {
 

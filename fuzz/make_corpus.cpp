@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/core/replay_file.hpp"
+#include "client/core/replay/replay_file.hpp"
 #include "fuzz/replay_page.hpp"
 #include "protocol/encoding.hpp"
 #include "tests/support/wire_bytes.hpp"

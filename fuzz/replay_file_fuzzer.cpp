@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "client/core/replay_file.hpp"
+#include "client/core/replay/replay_file.hpp"
 #include "fuzz/replay_page.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, const std::size_t size) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "client/core/replay_file.hpp"
+#include "client/core/replay/replay_file.hpp"
 
 namespace fuzzing {
 

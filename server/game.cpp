@@ -4,17 +4,17 @@
 #include <span>
 
 #include "protocol/command_lines.hpp"
-#include "protocol/counters.hpp"
-#include "protocol/log.hpp"
+#include "common/counters.hpp"
+#include "common/log.hpp"
 #include "server/watch_lobby.hpp"
 
 namespace server {
 
-using protocol::Client;
+using protocol::Connection;
 using protocol::NetworkMessage;
 using protocol::Record;
 
-std::shared_ptr<Game> Game::NewGame(const std::vector<std::shared_ptr<Client>>& clients, WatchLobby* const watching) {
+std::shared_ptr<Game> Game::NewGame(const std::vector<std::shared_ptr<Connection>>& clients, WatchLobby* const watching) {
     auto game = std::shared_ptr<Game>(new Game());
     if (clients.size() <= game->pairPlayers.size()) {
         for (std::size_t i = 0; i < clients.size(); ++i) game->pairPlayers[i] = Player{clients[i]};
@@ -36,14 +36,14 @@ std::shared_ptr<Game> Game::NewGame(const std::vector<std::shared_ptr<Client>>& 
     // match and, in a pair, the partner's connection (which the match keeps
     // alive).
     // Counted before a player can leave it, which ends it.
-    protocol::Add(protocol::Count::MatchesStarted);
+    common::Add(common::Count::MatchesStarted);
     const std::lock_guard starting(game->startMutex);
     Game* const match = game.get();
     const auto matchBytes = std::as_bytes(std::span(match, 1));
     for (std::size_t i = 0; i < clients.size(); ++i) {
         const auto partner = clients.size() == 2 ? clients[1 - i]->SendFields() : std::span<const std::byte>();
-        clients[i]->SetHandlers([match](Client& c) { match->handlePlayerDisconnect(c); },
-                                [match](Client& c, NetworkMessage msg, const Record* data) {
+        clients[i]->SetHandlers([match](Connection& c) { match->handlePlayerDisconnect(c); },
+                                [match](Connection& c, NetworkMessage msg, const Record* data) {
                                     match->handlePlayerMessage(c, msg, data);
                                 },
                                 game, {matchBytes, partner});
@@ -71,13 +71,13 @@ void Game::Start() const {
     }
 }
 
-void Game::handlePlayerMessage(const Client& client, const NetworkMessage msg, const Record* data) const {
+void Game::handlePlayerMessage(const Connection& client, const NetworkMessage msg, const Record* data) const {
     static const protocol::CommandLines received("(Game) Received player message: {}\n");
     if (logging::Detailed()) logging::Print(received[msg]);
     switch (msg) {
     case protocol::MsgGameEnd:
         end("game over");
-        protocol::AddRelayed(msg);
+        common::AddRelayed(msg);
         sendToAllExcept(msg, client);
         if (watch) {
             // Its sender has made the tenth kill.
@@ -91,7 +91,7 @@ void Game::handlePlayerMessage(const Client& client, const NetworkMessage msg, c
     case protocol::MsgMoveLeft:
     case protocol::MsgMoveRight:
     case protocol::MsgMoveUp:
-        protocol::AddRelayed(msg);
+        common::AddRelayed(msg);
         sendToAllExcept(msg, client);
         if (watch) watch->Record(indexOf(client), msg, nullptr);
         break;
@@ -99,7 +99,7 @@ void Game::handlePlayerMessage(const Client& client, const NetworkMessage msg, c
     case protocol::MsgRespawn:
     case protocol::MsgTeleport:
         if (data != nullptr) {
-            protocol::AddRelayed(msg);
+            common::AddRelayed(msg);
             sendDataToAllExcept(msg, *data, client);
             if (watch) watch->Record(indexOf(client), msg, data);
         }
@@ -108,12 +108,12 @@ void Game::handlePlayerMessage(const Client& client, const NetworkMessage msg, c
     }
 }
 
-std::size_t Game::indexOf(const Client& client) const {
+std::size_t Game::indexOf(const Connection& client) const {
     return players[0].client.get() == &client ? 0 : 1;
 }
 
-void Game::handlePlayerDisconnect(const Client& client) const {
-    protocol::Add(protocol::Count::ConnectionsClosed);
+void Game::handlePlayerDisconnect(const Connection& client) const {
+    common::Add(common::Count::ConnectionsClosed);
     if (logging::Detailed()) logging::Print("(Game) Player disconnected.\n");
     end(fmt::format("player {} left", client.Id()));
     sendToAllExcept(protocol::MsgOpponentLeft, client);
@@ -143,7 +143,7 @@ std::string Game::playerNames() const {
 // players still send.
 void Game::end(const std::string_view why) const {
     if (ended.exchange(true, std::memory_order_relaxed)) return;
-    protocol::Add(protocol::Count::MatchesEnded);
+    common::Add(common::Count::MatchesEnded);
     if (logging::CurrentLevel() == logging::Level::Info) logging::Printf("Match ended: {}: {}", playerNames(), why);
 }
 
@@ -153,14 +153,14 @@ void Game::waitForStart() const {
 }
 
 // Players are told apart by their connection's id alone.
-void Game::sendToAllExcept(const NetworkMessage msg, const Client& client) const {
+void Game::sendToAllExcept(const NetworkMessage msg, const Connection& client) const {
     waitForStart();
     for (const Player& player : players) {
         if (player.client->Id() != client.Id()) player.Send(msg);
     }
 }
 
-void Game::sendDataToAllExcept(const NetworkMessage msg, const Record& data, const Client& client) const {
+void Game::sendDataToAllExcept(const NetworkMessage msg, const Record& data, const Connection& client) const {
     waitForStart();
     for (const Player& player : players) {
         if (player.client->Id() != client.Id()) player.SendData(msg, data);

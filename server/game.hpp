@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/client.hpp"
+#include "protocol/connection.hpp"
 #include "server/match_watch.hpp"
 #include "server/player.hpp"
 
@@ -32,7 +32,7 @@ public:
     // a departure at the instant of pairing, reaches a player before its own.
     // With `watching`, a pair's match is listed there for viewers, and every
     // command it relays goes to its catch-up log as well.
-    static std::shared_ptr<Game> NewGame(const std::vector<std::shared_ptr<protocol::Client>>& clients,
+    static std::shared_ptr<Game> NewGame(const std::vector<std::shared_ptr<protocol::Connection>>& clients,
                                          WatchLobby* watching = nullptr);
 
     // `players` may point into the match itself: a match is never copied.
@@ -50,14 +50,14 @@ private:
     std::string playerNames() const;
     void end(std::string_view why) const;
     // 0 for the pair's first player, 1 for its second.
-    std::size_t indexOf(const protocol::Client& client) const;
+    std::size_t indexOf(const protocol::Connection& client) const;
 
-    void handlePlayerMessage(const protocol::Client& client, protocol::NetworkMessage msg,
+    void handlePlayerMessage(const protocol::Connection& client, protocol::NetworkMessage msg,
                              const protocol::Record* data) const;
-    void handlePlayerDisconnect(const protocol::Client& client) const;
-    void sendToAllExcept(protocol::NetworkMessage msg, const protocol::Client& client) const;
+    void handlePlayerDisconnect(const protocol::Connection& client) const;
+    void sendToAllExcept(protocol::NetworkMessage msg, const protocol::Connection& client) const;
     void sendDataToAllExcept(protocol::NetworkMessage msg, const protocol::Record& data,
-                             const protocol::Client& client) const;
+                             const protocol::Connection& client) const;
 
     // The players, in order. Those of a pair sit inside the match, so that a
     // relayed command reaches them without a hop to storage of their own; a

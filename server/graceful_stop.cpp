@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "protocol/counters.hpp"
-#include "protocol/log.hpp"
+#include "common/counters.hpp"
+#include "common/log.hpp"
 
 namespace server {
 namespace {
@@ -20,16 +20,16 @@ std::string_view SignalName(const int signal) {
 }
 
 std::uint64_t RunningMatches() {
-    return protocol::SumCounters().RunningMatches();
+    return common::SumCounters().RunningMatches();
 }
 
 std::uint64_t OpenConnections() {
-    return protocol::SumCounters().OpenConnections();
+    return common::SumCounters().OpenConnections();
 }
 
 }  // namespace
 
-GracefulStop::GracefulStop(protocol::IoThreads& threads_, std::shared_ptr<Server> lobby_, const std::chrono::seconds drain_)
+GracefulStop::GracefulStop(common::IoThreads& threads_, std::shared_ptr<Server> lobby_, const std::chrono::seconds drain_)
     : threads(threads_),
       lobby(std::move(lobby_)),
       drain(drain_),

@@ -13,14 +13,14 @@
 #include <asio/signal_set.hpp>
 #include <asio/steady_timer.hpp>
 
-#include "protocol/io_threads.hpp"
+#include "common/io_threads.hpp"
 #include "server/server.hpp"
 
 namespace server {
 
 class GracefulStop {
 public:
-    GracefulStop(protocol::IoThreads& threads, std::shared_ptr<Server> lobby, std::chrono::seconds drain);
+    GracefulStop(common::IoThreads& threads, std::shared_ptr<Server> lobby, std::chrono::seconds drain);
 
 private:
     void onSignal(int signal);
@@ -28,7 +28,7 @@ private:
     void closeWhatIsLeft(bool drained);
     void finishOnceClosed();
 
-    protocol::IoThreads& threads;
+    common::IoThreads& threads;
     const std::shared_ptr<Server> lobby;
     const std::chrono::seconds drain;
     asio::signal_set signals;

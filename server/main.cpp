@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "protocol/counters.hpp"
-#include "protocol/io_threads.hpp"
-#include "protocol/log.hpp"
+#include "common/counters.hpp"
+#include "common/io_threads.hpp"
+#include "common/log.hpp"
 #include "protocol/messages.hpp"
-#include "protocol/open_file_limit.hpp"
+#include "common/open_file_limit.hpp"
 #include "server/graceful_stop.hpp"
 #include "server/metrics_endpoint.hpp"
 #include "server/metrics_text.hpp"
@@ -33,7 +33,7 @@ int main(const int argc, char** const argv) {
     }
     logging::SetLevel(options->LogLevel);
 
-    protocol::RaiseOpenFileLimit();
+    common::RaiseOpenFileLimit();
     // A log reader that goes away must not end the server: a failed write to
     // standard error is simply lost.
     std::signal(SIGPIPE, SIG_IGN);
@@ -45,11 +45,11 @@ int main(const int argc, char** const argv) {
     // throughput and no clear one in latency.
     // Log lines are kept for 20 ms, so that under load one write carries a
     // thousand or more, and the log's writer wakes 50 times a second per loop.
-    protocol::IoThreads threads(std::max(1u, std::thread::hardware_concurrency() / 2), std::chrono::milliseconds(20));
+    common::IoThreads threads(std::max(1u, std::thread::hardware_concurrency() / 2), std::chrono::milliseconds(20));
     // Viewers have a loop of their own: writing to a share of hundreds of
     // viewers at each flush then never holds up a player's step behind it.
     // Declared before what lives on it, so that it outlives them.
-    std::optional<protocol::IoThreads> viewerThreads;
+    std::optional<common::IoThreads> viewerThreads;
     const auto lobby = std::make_shared<server::Server>(threads);
     if (const auto error = lobby->Listen(protocol::Port)) logging::Fatalf("{}\n", *error);
     std::shared_ptr<server::WatchLobby> watching;
@@ -69,7 +69,7 @@ int main(const int argc, char** const argv) {
     // kilobytes of counters).
     if (options->Metrics) {
         const auto metrics = std::make_shared<server::MetricsEndpoint>(threads.First(), [lobby, watching] {
-            return server::MetricsText(protocol::SumCounters(), {.PlayersWaiting = lobby->Waiting(),
+            return server::MetricsText(common::SumCounters(), {.PlayersWaiting = lobby->Waiting(),
                                                                  .Viewers = watching ? watching->Viewers() : 0});
         });
         if (const auto error = metrics->Listen(*options->Metrics)) logging::Fatalf("{}\n", *error);

@@ -10,7 +10,7 @@
 namespace server {
 namespace {
 
-using protocol::Count;
+using common::Count;
 
 // The commands a match relays, labelled with their names.
 struct RelayedCommand {
@@ -50,7 +50,7 @@ private:
 
 }  // namespace
 
-std::string MetricsText(const protocol::CounterTotals& totals, const Gauges& gauges) {
+std::string MetricsText(const common::CounterTotals& totals, const Gauges& gauges) {
     Exposition out;
     out.One("vellastrine_connections_open", "gauge", "Player connections open now.",
             totals.OpenConnections());

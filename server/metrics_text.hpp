@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "protocol/counters.hpp"
+#include "common/counters.hpp"
 
 namespace server {
 
@@ -15,6 +15,6 @@ struct Gauges {
     std::size_t Viewers = 0;  // connected to the watch port
 };
 
-std::string MetricsText(const protocol::CounterTotals& totals, const Gauges& gauges);
+std::string MetricsText(const common::CounterTotals& totals, const Gauges& gauges);
 
 }  // namespace server

@@ -3,11 +3,11 @@
 #include <chrono>
 #include <numeric>
 
-#include "protocol/log.hpp"
+#include "common/log.hpp"
 
 namespace server {
 
-using protocol::Count;
+using common::Count;
 
 MinuteSummary::MinuteSummary(asio::io_context& context, const std::chrono::milliseconds period_)
     : timer(context), period(period_) {
@@ -24,8 +24,8 @@ void MinuteSummary::waitAMinute() {
 }
 
 void MinuteSummary::write() {
-    const protocol::CounterTotals now = protocol::SumCounters();
-    const auto relayed = [](const protocol::CounterTotals& totals) {
+    const common::CounterTotals now = common::SumCounters();
+    const auto relayed = [](const common::CounterTotals& totals) {
         return std::accumulate(totals.Relayed.begin(), totals.Relayed.end(), std::uint64_t{0});
     };
     logging::Printf("Last minute: {} connections open, {} matches running, {} matches started, {} commands relayed",

@@ -10,7 +10,7 @@
 #include <asio/io_context.hpp>
 #include <asio/steady_timer.hpp>
 
-#include "protocol/counters.hpp"
+#include "common/counters.hpp"
 
 namespace server {
 
@@ -25,7 +25,7 @@ private:
 
     asio::steady_timer timer;
     const std::chrono::milliseconds period;
-    protocol::CounterTotals last = protocol::SumCounters();
+    common::CounterTotals last = common::SumCounters();
 };
 
 }  // namespace server

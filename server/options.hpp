@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/log.hpp"
+#include "common/log.hpp"
 
 namespace server {
 

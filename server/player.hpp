@@ -4,12 +4,12 @@
 
 #include <memory>
 
-#include "protocol/client.hpp"
+#include "protocol/connection.hpp"
 
 namespace server {
 
 struct Player {
-    std::shared_ptr<protocol::Client> client;
+    std::shared_ptr<protocol::Connection> client;
 
     void Send(protocol::NetworkMessage msg) const { client->Send(msg); }
 

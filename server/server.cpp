@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "protocol/counters.hpp"
-#include "protocol/log.hpp"
+#include "common/counters.hpp"
+#include "common/log.hpp"
 #include "server/game.hpp"
 #include "server/listen.hpp"
 
 namespace server {
 
-using protocol::Client;
+using protocol::Connection;
 
-Server::Server(protocol::IoThreads& threads_) : threads(threads_), networkListener(threads_.First()) {}
+Server::Server(common::IoThreads& threads_) : threads(threads_), networkListener(threads_.First()) {}
 
 void Server::Run(const std::uint16_t port) {
     if (auto error = Listen(port)) logging::Fatalf("{}\n", *error);
@@ -65,8 +65,8 @@ void Server::acceptNext() {
 
 void Server::addClient(protocol::Socket socket) {
     ++nextClientId;
-    const auto client = Client::NewClient(std::move(socket), protocol::ServerRole, nextClientId);
-    protocol::Add(protocol::Count::ConnectionsAccepted);
+    const auto client = Connection::NewConnection(std::move(socket), protocol::ServerRole, nextClientId);
+    common::Add(common::Count::ConnectionsAccepted);
     if (everyConnection.size() >= 2 * everyConnectionPruned) {
         std::erase_if(everyConnection, [](const auto& connection) { return connection.expired(); });
         everyConnectionPruned = std::max<std::size_t>(everyConnection.size(), 64);
@@ -75,7 +75,7 @@ void Server::addClient(protocol::Socket socket) {
     // Bound weakly: the lobby lives for the whole process, and a strong
     // reference from every connection back to it would keep it alive forever
     // in tests that start and stop servers.
-    client->SetDisconnectHandler([weak = weak_from_this()](Client& disconnected) {
+    client->SetDisconnectHandler([weak = weak_from_this()](Connection& disconnected) {
         if (const auto self = weak.lock()) self->handleWaitingClientDisconnect(disconnected);
     });
     {
@@ -91,13 +91,13 @@ void Server::addClient(protocol::Socket socket) {
 
 // Called with clientsWaitingMutex held; waits on nothing: the match only
 // queues its start records. The match lives on in its connections' handlers.
-void Server::StartNewGame(const std::vector<std::shared_ptr<Client>>& clients) {
+void Server::StartNewGame(const std::vector<std::shared_ptr<Connection>>& clients) {
     if (logging::Detailed()) logging::Print("StartNewGame()");
     Game::NewGame(clients, watching.get());
 }
 
-void Server::handleWaitingClientDisconnect(const Client& disconnectedClient) {
-    protocol::Add(protocol::Count::ConnectionsClosed);
+void Server::handleWaitingClientDisconnect(const Connection& disconnectedClient) {
+    common::Add(common::Count::ConnectionsClosed);
     std::lock_guard lock(clientsWaitingMutex);
     if (logging::Detailed()) logging::Print("Client disconnected.\n");
     std::erase_if(clientsWaiting, [&](const auto& c) { return c->Id() == disconnectedClient.Id(); });

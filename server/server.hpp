@@ -16,9 +16,9 @@
 
 #include <asio/ip/tcp.hpp>
 
-#include "protocol/client.hpp"
+#include "protocol/connection.hpp"
 #include "protocol/error.hpp"
-#include "protocol/io_threads.hpp"
+#include "common/io_threads.hpp"
 #include "server/watch_lobby.hpp"
 
 namespace server {
@@ -26,7 +26,7 @@ namespace server {
 class Server : public std::enable_shared_from_this<Server> {
 public:
     // Matches are spread over the threads in turn.
-    explicit Server(protocol::IoThreads& threads);
+    explicit Server(common::IoThreads& threads);
 
     // Listens on every local address, IPv4 and IPv6, at `port` (0 picks a
     // free one) and runs the accept loop; a listen failure is fatal.
@@ -56,18 +56,18 @@ private:
     asio::io_context::executor_type threadForNextConnection();
     void acceptNext();
     void addClient(protocol::Socket socket);
-    void StartNewGame(const std::vector<std::shared_ptr<protocol::Client>>& clients);
-    void handleWaitingClientDisconnect(const protocol::Client& disconnectedClient);
+    void StartNewGame(const std::vector<std::shared_ptr<protocol::Connection>>& clients);
+    void handleWaitingClientDisconnect(const protocol::Connection& disconnectedClient);
 
-    protocol::IoThreads& threads;
+    common::IoThreads& threads;
     asio::ip::tcp::acceptor networkListener;
     bool accepting = true;
     std::int64_t nextClientId = 0;
     // Every connection accepted, for a stop to close what is left; the
     // expired entries are dropped whenever the list has doubled.
-    std::vector<std::weak_ptr<protocol::Client>> everyConnection;
+    std::vector<std::weak_ptr<protocol::Connection>> everyConnection;
     std::size_t everyConnectionPruned = 0;
-    std::vector<std::shared_ptr<protocol::Client>> clientsWaiting;
+    std::vector<std::shared_ptr<protocol::Connection>> clientsWaiting;
     std::mutex clientsWaitingMutex;
     std::shared_ptr<WatchLobby> watching;  // none: nobody may watch
 };

@@ -7,7 +7,7 @@
 #include <asio/post.hpp>
 #include <asio/write.hpp>
 
-#include "protocol/log.hpp"
+#include "common/log.hpp"
 #include "server/watch_lobby.hpp"
 
 namespace server {

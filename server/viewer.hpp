@@ -20,7 +20,7 @@
 #include <span>
 #include <string_view>
 
-#include "protocol/client.hpp"
+#include "protocol/connection.hpp"
 #include "protocol/encoding.hpp"
 #include "protocol/message_reader.hpp"
 #include "server/match_watch.hpp"

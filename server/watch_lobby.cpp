@@ -7,14 +7,14 @@
 #include <asio/post.hpp>
 #include <fmt/format.h>
 
-#include "protocol/log.hpp"
+#include "common/log.hpp"
 #include "server/listen.hpp"
 #include "server/match_watch.hpp"
 #include "server/viewer.hpp"
 
 namespace server {
 
-WatchLobby::WatchLobby(protocol::IoThreads& threads_, const WatchLimits& limits_)
+WatchLobby::WatchLobby(common::IoThreads& threads_, const WatchLimits& limits_)
     : threads(threads_), limits(limits_), listener(threads_.First()), ticker(threads_.First()) {}
 
 std::optional<protocol::Error> WatchLobby::Listen(const std::uint16_t port) {

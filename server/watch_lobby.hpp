@@ -22,10 +22,10 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
 
-#include "protocol/client.hpp"
+#include "protocol/connection.hpp"
 #include "protocol/encoding.hpp"
 #include "protocol/error.hpp"
-#include "protocol/io_threads.hpp"
+#include "common/io_threads.hpp"
 #include "protocol/messages.hpp"
 
 namespace server {
@@ -40,7 +40,7 @@ struct WatchLimits {
 
 class WatchLobby : public std::enable_shared_from_this<WatchLobby> {
 public:
-    WatchLobby(protocol::IoThreads& threads, const WatchLimits& limits);
+    WatchLobby(common::IoThreads& threads, const WatchLimits& limits);
 
     // Listens on every local address, IPv4 and IPv6, at `port` (0 picks a
     // free one).
@@ -73,7 +73,7 @@ private:
     // The list of running matches as every viewer receives it, made once.
     protocol::Bytes listBytes();
 
-    protocol::IoThreads& threads;
+    common::IoThreads& threads;
     const WatchLimits limits;
     asio::ip::tcp::acceptor listener;
     asio::steady_timer ticker;

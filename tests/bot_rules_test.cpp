@@ -20,8 +20,8 @@
 #include <sstream>
 
 #include "bot/bot.hpp"
-#include "client/core/random.hpp"
-#include "protocol/log.hpp"
+#include "client/core/match/random.hpp"
+#include "common/log.hpp"
 #include "support/bot_duel.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "client/core/data_files.hpp"
+#include "client/core/match/data_files.hpp"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "client/core/drill.hpp"
-#include "client/core/drill_focus.hpp"
+#include "client/core/drill/drill.hpp"
+#include "client/core/teaching/drill_focus.hpp"
 
 namespace {
 

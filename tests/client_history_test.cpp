@@ -20,7 +20,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
-#include "client/core/replay_file.hpp"
+#include "client/core/replay/replay_file.hpp"
 #include "client/history/history_keeper.hpp"
 #include "client/history/history_report.hpp"
 #include "client/history/history_store.hpp"

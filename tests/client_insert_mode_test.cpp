@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "client/core/random.hpp"
+#include "client/core/match/random.hpp"
 #include "support/client_match.hpp"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "client/core/leave_keys.hpp"
-#include "client/core/session.hpp"
+#include "client/core/match/leave_keys.hpp"
+#include "client/core/session/session.hpp"
 #include "support/client_match.hpp"
 #include "support/log_capture.hpp"
 

@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "client/core/watch_session.hpp"
+#include "client/core/watch/watch_session.hpp"
 #include "client/link/inbox.hpp"
 #include "client/shell/game.hpp"
 #include "client/link/server_link.hpp"
-#include "protocol/client.hpp"
+#include "protocol/connection.hpp"
 #include "protocol/encoding.hpp"
 #include "support/eventually.hpp"
 #include "support/fake_server.hpp"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "client/core/player.hpp"
+#include "client/core/match/player.hpp"
 #include "client/shell/game.hpp"
 #include "client/view/player_view.hpp"
 #include "client/view/screen_texts.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/match_report.hpp"
+#include "client/core/teaching/match_report.hpp"
 #include "support/client_match.hpp"
 #include "support/log_capture.hpp"
 

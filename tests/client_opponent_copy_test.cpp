@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/opponent_copy.hpp"
+#include "client/core/match/opponent_copy.hpp"
 #include "support/client_match.hpp"
 #include "support/heap_counts.hpp"
 #include "support/log_capture.hpp"

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "client/core/normal_mode.hpp"
-#include "client/core/par.hpp"
+#include "client/core/match/normal_mode.hpp"
+#include "client/core/teaching/par.hpp"
 #include "support/client_match.hpp"
 
 namespace {

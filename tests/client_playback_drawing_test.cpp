@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "client/core/match_recording.hpp"
+#include "client/core/replay/match_recording.hpp"
 #include "client/shell/game.hpp"
 #include "support/game_canvas.hpp"
 

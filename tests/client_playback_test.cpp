@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "client/core/coach.hpp"
-#include "client/core/playback.hpp"
-#include "protocol/log.hpp"
+#include "client/core/teaching/coach.hpp"
+#include "client/core/replay/playback.hpp"
+#include "common/log.hpp"
 #include "support/bot_duel.hpp"
 #include "support/client_match.hpp"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/player.hpp"
+#include "client/core/match/player.hpp"
 #include "support/recording_link.hpp"
 #include "support/scene.hpp"
 #include "support/log_capture.hpp"

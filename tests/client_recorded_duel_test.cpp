@@ -23,11 +23,11 @@
 #include <thread>
 #include <vector>
 
-#include "client/core/coach.hpp"
-#include "client/core/end_state.hpp"
-#include "client/core/par.hpp"
-#include "client/core/replay_file.hpp"
-#include "client/core/thecode.hpp"
+#include "client/core/teaching/coach.hpp"
+#include "client/core/match/end_state.hpp"
+#include "client/core/teaching/par.hpp"
+#include "client/core/replay/replay_file.hpp"
+#include "client/core/match/thecode.hpp"
 #include "support/bot_program.hpp"
 #include "support/child_process.hpp"
 #include "support/client_program.hpp"

@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
-#include "client/core/end_state.hpp"
-#include "client/core/playback.hpp"
-#include "client/core/replay_file.hpp"
-#include "protocol/log.hpp"
+#include "client/core/match/end_state.hpp"
+#include "client/core/replay/playback.hpp"
+#include "client/core/replay/replay_file.hpp"
+#include "common/log.hpp"
 #include "support/bot_duel.hpp"
 #include "support/child_process.hpp"
 #include "support/client_program.hpp"

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "client/core/driven_match.hpp"
-#include "client/core/end_state.hpp"
-#include "client/core/match_recording.hpp"
-#include "client/core/replay_driver.hpp"
-#include "client/core/replay_file.hpp"
-#include "protocol/log.hpp"
+#include "client/core/match/driven_match.hpp"
+#include "client/core/match/end_state.hpp"
+#include "client/core/replay/match_recording.hpp"
+#include "client/core/replay/replay_driver.hpp"
+#include "client/core/replay/replay_file.hpp"
+#include "common/log.hpp"
 #include "support/bot_duel.hpp"
 #include "support/client_match.hpp"
 #include "support/log_capture.hpp"

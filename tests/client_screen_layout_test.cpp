@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "client/core/drill.hpp"
-#include "client/core/leave_keys.hpp"
+#include "client/core/drill/drill.hpp"
+#include "client/core/match/leave_keys.hpp"
 #include "client/view/drill_view.hpp"
 #include "support/game_canvas.hpp"
 #include "support/scene.hpp"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "client/core/data_files.hpp"
+#include "client/core/match/data_files.hpp"
 #include "client/shell/options.hpp"
-#include "client/core/pixels.hpp"
+#include "client/core/match/pixels.hpp"
 
 namespace {
 

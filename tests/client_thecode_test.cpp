@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/thecode.hpp"
+#include "client/core/match/thecode.hpp"
 #include "client/view/code_text.hpp"
 
 namespace {

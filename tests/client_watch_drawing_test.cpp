@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "client/core/replay_driver.hpp"
-#include "client/core/watch_session.hpp"
+#include "client/core/replay/replay_driver.hpp"
+#include "client/core/watch/watch_session.hpp"
 #include "client/view/watch_view.hpp"
 #include "support/game_canvas.hpp"
 

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "client/core/par.hpp"
-#include "client/core/replay_driver.hpp"
-#include "client/core/watch_session.hpp"
-#include "client/core/watched_trips.hpp"
+#include "client/core/teaching/par.hpp"
+#include "client/core/replay/replay_driver.hpp"
+#include "client/core/watch/watch_session.hpp"
+#include "client/core/watch/watched_trips.hpp"
 #include "support/client_match.hpp"
 #include "support/log_capture.hpp"
 

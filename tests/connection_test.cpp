@@ -11,8 +11,8 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/post.hpp>
 
-#include "protocol/client.hpp"
-#include "protocol/io_threads.hpp"
+#include "protocol/connection.hpp"
+#include "common/io_threads.hpp"
 #include "support/eventually.hpp"
 #include "support/heap_counts.hpp"
 #include "support/log_capture.hpp"
@@ -21,7 +21,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using protocol::Client;
+using protocol::Connection;
 using protocol::MessagePlayerTeleport;
 using protocol::NetworkMessage;
 using protocol::Record;
@@ -38,14 +38,14 @@ protected:
 
     // A send buffer size other than 0 is set on the accepted socket, so that
     // what the peer does not take waits in the connection, not in the kernel.
-    std::shared_ptr<Client> Accept(WirePeer*& peerOut, const protocol::ConnectionRole& role = protocol::ServerRole,
+    std::shared_ptr<Connection> Accept(WirePeer*& peerOut, const protocol::ConnectionRole& role = protocol::ServerRole,
                                    int peerReceiveBuffer = 0, int sendBuffer = 0) {
         asio::ip::tcp::acceptor acceptor(threads.First(), {asio::ip::make_address("127.0.0.1"), 0});
         peer = std::make_unique<WirePeer>(acceptor.local_endpoint().port(), peerReceiveBuffer);
         peerOut = peer.get();
         protocol::Socket socket = acceptor.accept(threads.First());
         if (sendBuffer != 0) socket.set_option(asio::socket_base::send_buffer_size(sendBuffer));
-        return Client::NewClient(std::move(socket), role, 1);
+        return Connection::NewConnection(std::move(socket), role, 1);
     }
 
     // Waits until the connection's thread has run everything handed to it
@@ -66,7 +66,7 @@ protected:
     }
 
     LogCapture log;
-    protocol::IoThreads threads{1};
+    common::IoThreads threads{1};
     std::unique_ptr<WirePeer> peer;
 };
 
@@ -128,7 +128,7 @@ TEST_F(ConnectionTest, DisconnectHandlerRunsOnceAndThenTheSocketCloses) {
     WirePeer* other = nullptr;
     const auto client = Accept(other);
     std::atomic<int> calls = 0;
-    client->SetDisconnectHandler([&](Client& c) {
+    client->SetDisconnectHandler([&](Connection& c) {
         EXPECT_EQ(&c, client.get());
         ++calls;
     });
@@ -154,7 +154,7 @@ TEST_F(ConnectionTest, PeerThatStopsReadingIsCutOffOnceItsQueueExceedsOneMebibyt
     WirePeer* other = nullptr;
     const auto client = Accept(other, protocol::ServerRole, 4096);
     std::atomic<int> disconnects = 0;
-    client->SetDisconnectHandler([&](Client&) { ++disconnects; });
+    client->SetDisconnectHandler([&](Connection&) { ++disconnects; });
     client->Read();
 
     // Every send returns at once, however much is already waiting.
@@ -192,7 +192,7 @@ TEST_F(ConnectionTest, HandlersCanBeInstalledAndReplacedWhileReading) {
     std::vector<std::pair<int, NetworkMessage>> seen;
     std::mutex mutex;
     const auto handlerNumbered = [&](int number) {
-        return [&, number](Client&, NetworkMessage code, const Record*) {
+        return [&, number](Connection&, NetworkMessage code, const Record*) {
             std::lock_guard lock(mutex);
             seen.emplace_back(number, code);
         };
@@ -228,8 +228,8 @@ TEST_F(ConnectionTest, HandlerThatReplacesItselfRunsToItsEndAndWhatItKeptIsLetGo
     };
     const std::string name = "the first handler, named at length";
     client->SetHandlers(nullptr,
-                        [&, name](Client& c, NetworkMessage, const Record*) {
-                            c.SetHandlers(nullptr, [&](Client&, NetworkMessage code, const Record*) {
+                        [&, name](Connection& c, NetworkMessage, const Record*) {
+                            c.SetHandlers(nullptr, [&](Connection&, NetworkMessage code, const Record*) {
                                 record(std::string("second: ") + char(code));
                             });
                             record(name);  // after the replacement
@@ -251,7 +251,7 @@ TEST_F(ConnectionTest, RecordThatFailsToDecodeDropsOnlyItsOwnMessage) {
     const auto client = Accept(other);
     std::vector<NetworkMessage> seen;
     std::mutex mutex;
-    client->SetMessageHandler([&](Client&, NetworkMessage code, const Record*) {
+    client->SetMessageHandler([&](Connection&, NetworkMessage code, const Record*) {
         std::lock_guard lock(mutex);
         seen.push_back(code);
     });
@@ -267,7 +267,7 @@ TEST_F(ConnectionTest, ClientRoleLogsEachReceivedRecordAndNoSends) {
     WirePeer* other = nullptr;
     const auto client = Accept(other, protocol::ClientRole);
     std::atomic<int> messages = 0;
-    client->SetMessageHandler([&](Client&, NetworkMessage, const Record*) { ++messages; });
+    client->SetMessageHandler([&](Connection&, NetworkMessage, const Record*) { ++messages; });
     client->Read();
     ASSERT_TRUE(other->SendData(protocol::MsgTeleport, MessagePlayerTeleport{96, 1248}));
     ASSERT_TRUE(Eventually([&] { return messages == 1; }));

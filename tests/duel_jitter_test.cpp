@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/io_threads.hpp"
+#include "common/io_threads.hpp"
 #include "server/server.hpp"
 #include "support/child_process.hpp"
 #include "support/client_program.hpp"
@@ -43,7 +43,7 @@ TEST(DuelThroughJitter, BothClientsAgreeWhereBothPlayersStand) {
     // The server runs in this process on a port of its own, behind the relay
     // on the game's port.
     testing_support::LogCapture serverLog;
-    protocol::IoThreads threads{1};
+    common::IoThreads threads{1};
     const auto lobby = std::make_shared<server::Server>(threads);
     const auto listening = lobby->Listen(0);
     ASSERT_FALSE(listening.has_value()) << listening->Text;

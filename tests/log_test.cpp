@@ -6,7 +6,7 @@
 #include <future>
 #include <thread>
 
-#include "protocol/log.hpp"
+#include "common/log.hpp"
 #include "support/log_capture.hpp"
 #include "support/pattern.hpp"
 

@@ -137,14 +137,14 @@ TEST_F(MatchTest, BothLeavingAtOnceCrashesNothing) {
 // starts as the second does.
 TEST(LargerMatchTest, EachOfThreePlayersReachesBothOthers) {
     testing_support::LogCapture log;
-    protocol::IoThreads threads{1};
+    common::IoThreads threads{1};
     threads.Start();
     asio::ip::tcp::acceptor acceptor(threads.First(), {asio::ip::make_address("127.0.0.1"), 0});
     std::vector<std::unique_ptr<WirePeer>> peers;
-    std::vector<std::shared_ptr<protocol::Client>> clients;
+    std::vector<std::shared_ptr<protocol::Connection>> clients;
     for (int i = 1; i <= 3; ++i) {
         peers.push_back(std::make_unique<WirePeer>(acceptor.local_endpoint().port()));
-        clients.push_back(protocol::Client::NewClient(acceptor.accept(threads.First()), protocol::ServerRole, i));
+        clients.push_back(protocol::Connection::NewConnection(acceptor.accept(threads.First()), protocol::ServerRole, i));
     }
     auto game = server::Game::NewGame(clients);
     for (const auto& client : clients) client->Read();
@@ -186,14 +186,14 @@ TEST(LargerMatchTest, EachOfThreePlayersReachesBothOthers) {
 // is handled right after the match is formed and before anything else.
 TEST(MatchStartTest, StartRecordComesBeforeTheNewsOfAnOpponentWhoLeftAtOnce) {
     testing_support::LogCapture log;
-    protocol::IoThreads threads{1};
+    common::IoThreads threads{1};
     asio::io_context& loop = threads.First();
     asio::ip::tcp::acceptor acceptor(loop, {asio::ip::make_address("127.0.0.1"), 0});
     std::vector<std::unique_ptr<WirePeer>> peers;
-    std::vector<std::shared_ptr<protocol::Client>> clients;
+    std::vector<std::shared_ptr<protocol::Connection>> clients;
     for (int i = 1; i <= 2; ++i) {
         peers.push_back(std::make_unique<WirePeer>(acceptor.local_endpoint().port()));
-        clients.push_back(protocol::Client::NewClient(acceptor.accept(loop), protocol::ServerRole, i));
+        clients.push_back(protocol::Connection::NewConnection(acceptor.accept(loop), protocol::ServerRole, i));
     }
     // The first has been reading since it arrived, as in the lobby.
     peers[0]->Close();

@@ -41,7 +41,7 @@ protected:
     void SetUp() override {
         ServerFixture::SetUp();
         endpoint = std::make_shared<server::MetricsEndpoint>(threads.First(), [lobby = lobby] {
-            return server::MetricsText(protocol::SumCounters(), {.PlayersWaiting = lobby->Waiting()});
+            return server::MetricsText(common::SumCounters(), {.PlayersWaiting = lobby->Waiting()});
         });
         const auto error = endpoint->Listen({"127.0.0.1", 0});
         ASSERT_FALSE(error.has_value()) << error->Text;
@@ -104,7 +104,7 @@ TEST_F(ServerMetrics, AMatchsTrafficShowsInTheCounters) {
 }
 
 TEST(ServerMetricsText, ViewersShowAsAGauge) {
-    const auto samples = Samples(server::MetricsText(protocol::CounterTotals{}, {.PlayersWaiting = 1, .Viewers = 3}));
+    const auto samples = Samples(server::MetricsText(common::CounterTotals{}, {.PlayersWaiting = 1, .Viewers = 3}));
     EXPECT_EQ(samples.at("vellastrine_viewers"), 3u);
     EXPECT_EQ(samples.at("vellastrine_players_waiting"), 1u);
 }

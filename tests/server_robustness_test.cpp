@@ -8,7 +8,7 @@
 
 #include <random>
 
-#include "protocol/counters.hpp"
+#include "common/counters.hpp"
 #include "protocol/encoding.hpp"
 #include "protocol/messages.hpp"
 #include "support/heap_counts.hpp"
@@ -120,7 +120,7 @@ TEST_F(RobustnessTest, PlayerThatNeverReadsIsCutOffWithoutStallingItsFlooder) {
     auto flooder = Connect();
     auto sleeper = Connect(4096);
     ASSERT_EQ(flooder->Receive()->Code, protocol::MsgGameStart);
-    const std::uint64_t slowReadersBefore = protocol::SumCounters()[protocol::Count::SlowReadersCut];
+    const std::uint64_t slowReadersBefore = common::SumCounters()[common::Count::SlowReadersCut];
 
     // Teleports with full-width coordinates: about 25 bytes each on the wire.
     std::mt19937 random(99);
@@ -142,7 +142,7 @@ TEST_F(RobustnessTest, PlayerThatNeverReadsIsCutOffWithoutStallingItsFlooder) {
         EXPECT_EQ(message->Code, protocol::MsgOpponentLeft);
     }
     EXPECT_TRUE(log.WaitFor("peer is not reading: more than 1 MiB of output waits unsent"));
-    EXPECT_EQ(protocol::SumCounters()[protocol::Count::SlowReadersCut] - slowReadersBefore, 1u)
+    EXPECT_EQ(common::SumCounters()[common::Count::SlowReadersCut] - slowReadersBefore, 1u)
         << "the cut is counted for the metrics";
     ExpectBystanderServed();
 }

@@ -13,8 +13,8 @@
 #include <optional>
 #include <thread>
 
-#include "client/core/thecode.hpp"
-#include "client/core/watch_session.hpp"
+#include "client/core/match/thecode.hpp"
+#include "client/core/watch/watch_session.hpp"
 #include "client/link/inbox.hpp"
 #include "client/link/server_link.hpp"
 #include "support/bot_program.hpp"

@@ -6,8 +6,8 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
-#include "client/core/replay_file.hpp"
-#include "protocol/log.hpp"
+#include "client/core/replay/replay_file.hpp"
+#include "common/log.hpp"
 
 namespace client {
 

@@ -19,9 +19,9 @@
 #include <thread>
 #include <variant>
 
-#include "client/core/drill_report.hpp"
-#include "client/core/match_recording.hpp"
-#include "client/core/match_report.hpp"
+#include "client/core/drill/drill_report.hpp"
+#include "client/core/replay/match_recording.hpp"
+#include "client/core/teaching/match_report.hpp"
 #include "client/history/history_store.hpp"
 #include "client/history/history_progress.hpp"
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "client/core/match_report.hpp"
-#include "client/core/motion.hpp"
+#include "client/core/teaching/match_report.hpp"
+#include "client/core/match/motion.hpp"
 #include "client/history/saved_history.hpp"
 
 namespace client {

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "client/history/history_store.hpp"
-#include "protocol/log.hpp"
+#include "common/log.hpp"
 
 namespace client {
 

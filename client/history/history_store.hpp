@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "client/core/drill_report.hpp"
-#include "client/core/match_report.hpp"
+#include "client/core/drill/drill_report.hpp"
+#include "client/core/teaching/match_report.hpp"
 #include "client/history/history_progress.hpp"
 #include "client/history/saved_history.hpp"
 #include "client/history/sqlite.hpp"

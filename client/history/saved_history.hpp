@@ -5,8 +5,8 @@
 #include <chrono>
 #include <cstdint>
 
-#include "client/core/drill_report.hpp"
-#include "client/core/match_report.hpp"
+#include "client/core/drill/drill_report.hpp"
+#include "client/core/teaching/match_report.hpp"
 
 namespace client {
 

@@ -8,8 +8,8 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "protocol/client.hpp"
-#include "protocol/io_threads.hpp"
+#include "protocol/connection.hpp"
+#include "common/io_threads.hpp"
 
 namespace client {
 namespace {
@@ -23,8 +23,8 @@ std::string HostName(const std::string& host) {
 // One event-loop thread serves every link of the process; it starts at the
 // first dial and ends with the process.
 asio::io_context& LinkContext() {
-    static protocol::IoThreads& linkThread = *[] {
-        static protocol::IoThreads thread(1);
+    static common::IoThreads& linkThread = *[] {
+        static common::IoThreads thread(1);
         thread.Start();
         return &thread;
     }();
@@ -43,7 +43,7 @@ constexpr protocol::ConnectionRole ViewerRole{
 
 // The link over a connected socket, reading at once.
 LinkPtr LinkOver(protocol::Socket socket, const protocol::ConnectionRole& role, LinkHandlers handlers) {
-    auto connection = protocol::Client::NewClient(std::move(socket), role);
+    auto connection = protocol::Connection::NewConnection(std::move(socket), role);
     auto link = std::make_shared<const Link>(
         [connection](const protocol::NetworkMessage msg, const protocol::Record* data) {
             if (data == nullptr) {
@@ -55,10 +55,10 @@ LinkPtr LinkOver(protocol::Socket socket, const protocol::ConnectionRole& role, 
         [connection] { connection->Close(); });
     const std::uint64_t serial = link->Serial();
     connection->SetHandlers(
-        [serial, onEnd = std::move(handlers.OnEnd)](protocol::Client&) {
+        [serial, onEnd = std::move(handlers.OnEnd)](protocol::Connection&) {
             if (onEnd) onEnd(serial);
         },
-        [serial, onCommand = std::move(handlers.OnCommand)](protocol::Client&, const protocol::NetworkMessage code,
+        [serial, onCommand = std::move(handlers.OnCommand)](protocol::Connection&, const protocol::NetworkMessage code,
                                                             const protocol::Record* record) {
             if (onCommand) onCommand(serial, code, record);
         });

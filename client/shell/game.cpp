@@ -13,13 +13,13 @@
 #include <chrono>
 #include <thread>
 
-#include "client/core/data_files.hpp"
-#include "client/core/replay_file.hpp"
+#include "client/core/match/data_files.hpp"
+#include "client/core/replay/replay_file.hpp"
 #include "client/link/server_link.hpp"
 #include "client/shell/replay_source.hpp"
 #include "client/view/abort.hpp"
 #include "client/view/screen_texts.hpp"
-#include "protocol/log.hpp"
+#include "common/log.hpp"
 
 namespace client {
 namespace {

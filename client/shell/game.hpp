@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "client/core/key_press.hpp"
-#include "client/core/session.hpp"
-#include "client/core/watch_session.hpp"
+#include "client/core/match/key_press.hpp"
+#include "client/core/session/session.hpp"
+#include "client/core/watch/watch_session.hpp"
 #include "client/history/history_keeper.hpp"
 #include "client/link/inbox.hpp"
 #include "client/link/server_link.hpp"

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "client/core/random.hpp"
+#include "client/core/match/random.hpp"
 #include "client/history/history_report.hpp"
 #include "client/history/history_store.hpp"
 #include "client/shell/game.hpp"
 #include "client/shell/options.hpp"
 #include "client/shell/replay_source.hpp"
-#include "protocol/log.hpp"
+#include "common/log.hpp"
 
 int main(int argc, char** argv) {
     std::string problem;

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "client/core/key_press.hpp"
+#include "client/core/match/key_press.hpp"
 
 namespace client {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/core/coach.hpp"
+#include "client/core/teaching/coach.hpp"
 
 namespace client {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/key_press.hpp"
+#include "client/core/match/key_press.hpp"
 #include "client/shell/replay_source.hpp"
 
 namespace client {

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "client/core/data_files.hpp"
-#include "client/core/replay_file.hpp"
-#include "client/core/thecode.hpp"
+#include "client/core/match/data_files.hpp"
+#include "client/core/replay/replay_file.hpp"
+#include "client/core/match/thecode.hpp"
 
 namespace client {
 namespace {

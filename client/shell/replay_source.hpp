@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "client/core/match_recording.hpp"
-#include "client/core/match_report.hpp"
+#include "client/core/replay/match_recording.hpp"
+#include "client/core/teaching/match_report.hpp"
 #include "client/history/history_store.hpp"
 
 namespace client {

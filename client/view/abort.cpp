@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "protocol/log.hpp"
+#include "common/log.hpp"
 
 namespace client {
 

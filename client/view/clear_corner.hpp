@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "client/core/pixels.hpp"
+#include "client/core/match/pixels.hpp"
 
 namespace client {
 

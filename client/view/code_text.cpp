@@ -3,7 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include "client/view/colours.hpp"
-#include "protocol/log.hpp"
+#include "common/log.hpp"
 
 namespace client {
 

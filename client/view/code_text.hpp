@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "client/core/pixels.hpp"
-#include "client/core/thecode.hpp"
+#include "client/core/match/pixels.hpp"
+#include "client/core/match/thecode.hpp"
 #include "client/view/texture.hpp"
 
 struct SDL_Renderer;

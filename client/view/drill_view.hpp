@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "client/core/drill.hpp"
-#include "client/core/leave_keys.hpp"
+#include "client/core/drill/drill.hpp"
+#include "client/core/match/leave_keys.hpp"
 #include "client/view/fonts.hpp"
 #include "client/view/page_view.hpp"
 #include "client/view/pending_keys_view.hpp"

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "client/core/pixels.hpp"
+#include "client/core/match/pixels.hpp"
 #include "client/view/clear_corner.hpp"
 #include "client/view/colours.hpp"
 #include "client/view/screen_texts.hpp"
-#include "protocol/log.hpp"
+#include "common/log.hpp"
 
 namespace client {
 namespace {

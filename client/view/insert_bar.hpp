@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <span>
 
-#include "client/core/pixels.hpp"
+#include "client/core/match/pixels.hpp"
 
-#include "client/core/typing_attack.hpp"
+#include "client/core/match/typing_attack.hpp"
 #include "client/view/texture.hpp"
 
 struct SDL_Renderer;

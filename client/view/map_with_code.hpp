@@ -14,7 +14,7 @@
 #include <memory>
 #include <span>
 
-#include "client/core/pixels.hpp"
+#include "client/core/match/pixels.hpp"
 #include "client/view/code_text.hpp"
 #include "client/view/texture.hpp"
 

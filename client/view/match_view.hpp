@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "client/core/leave_keys.hpp"
-#include "client/core/match.hpp"
+#include "client/core/match/leave_keys.hpp"
+#include "client/core/match/match.hpp"
 #include "client/view/fonts.hpp"
 #include "client/view/insert_bar.hpp"
 #include "client/view/page_view.hpp"

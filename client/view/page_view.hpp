@@ -10,8 +10,8 @@
 
 #include <string_view>
 
-#include "client/core/pixels.hpp"
-#include "client/core/thecode.hpp"
+#include "client/core/match/pixels.hpp"
+#include "client/core/match/thecode.hpp"
 #include "client/view/code_text.hpp"
 #include "client/view/map_with_code.hpp"
 #include "client/view/texture.hpp"

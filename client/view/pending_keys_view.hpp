@@ -9,9 +9,9 @@
 #include <span>
 #include <string>
 
-#include "client/core/leave_keys.hpp"
+#include "client/core/match/leave_keys.hpp"
 
-#include "client/core/normal_mode.hpp"
+#include "client/core/match/normal_mode.hpp"
 #include "client/view/texture.hpp"
 
 struct SDL_Renderer;

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "client/core/playback.hpp"
+#include "client/core/replay/playback.hpp"
 #include "client/view/fonts.hpp"
 #include "client/view/match_view.hpp"
 #include "client/view/page_view.hpp"

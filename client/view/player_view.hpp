@@ -4,8 +4,8 @@
 //
 // Threads: the client's main thread.
 
-#include "client/core/pixels.hpp"
-#include "client/core/player.hpp"
+#include "client/core/match/pixels.hpp"
+#include "client/core/match/player.hpp"
 
 struct SDL_Renderer;
 struct SDL_Texture;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "client/core/pixels.hpp"
-#include "client/core/match_report.hpp"
+#include "client/core/match/pixels.hpp"
+#include "client/core/teaching/match_report.hpp"
 #include "client/view/colours.hpp"
 
 namespace client {

@@ -1,6 +1,6 @@
 #include "client/view/replays_view.hpp"
 
-#include "client/core/pixels.hpp"
+#include "client/core/match/pixels.hpp"
 #include "client/view/colours.hpp"
 
 namespace client {

@@ -1,6 +1,6 @@
 #include "client/view/screens_view.hpp"
 
-#include "client/core/pixels.hpp"
+#include "client/core/match/pixels.hpp"
 #include "client/view/colours.hpp"
 #include "client/view/fonts.hpp"
 #include "client/view/screen_texts.hpp"

@@ -3,7 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
-#include "client/core/data_files.hpp"
+#include "client/core/match/data_files.hpp"
 #include "client/view/abort.hpp"
 
 namespace client {

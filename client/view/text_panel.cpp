@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "client/core/pixels.hpp"
+#include "client/core/match/pixels.hpp"
 
 namespace client {
 namespace {

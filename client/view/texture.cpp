@@ -3,7 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
-#include "client/core/pixels.hpp"
+#include "client/core/match/pixels.hpp"
 
 namespace client {
 

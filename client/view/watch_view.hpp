@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "client/core/driven_match.hpp"
-#include "client/core/watch_session.hpp"
+#include "client/core/match/driven_match.hpp"
+#include "client/core/watch/watch_session.hpp"
 #include "client/view/fonts.hpp"
 #include "client/view/page_view.hpp"
 #include "client/view/screen_texts.hpp"

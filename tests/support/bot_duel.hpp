@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "bot/bot.hpp"
-#include "client/core/session.hpp"
-#include "protocol/log.hpp"
+#include "client/core/session/session.hpp"
+#include "common/log.hpp"
 #include "protocol/messages.hpp"
 
 namespace testing_support {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "client/core/normal_mode.hpp"
-#include "client/core/session.hpp"
+#include "client/core/match/normal_mode.hpp"
+#include "client/core/session/session.hpp"
 #include "protocol/messages.hpp"
 #include "support/recording_link.hpp"
 #include "support/scene.hpp"

@@ -1,14 +1,14 @@
 #pragma once
 // Whether the connections a test made have all let go of their sockets.
 
-#include "protocol/client.hpp"
+#include "protocol/connection.hpp"
 #include "support/eventually.hpp"
 
 namespace testing_support {
 
 // True once every connection of the process has ended its reading and gone.
 inline bool AllConnectionsGone() {
-    return Eventually([] { return protocol::Client::Live() == 0; });
+    return Eventually([] { return protocol::Connection::Live() == 0; });
 }
 
 }  // namespace testing_support

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/log.hpp"
+#include "common/log.hpp"
 #include "support/eventually.hpp"
 #include "support/log_timestamp.hpp"
 

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "client/core/drill.hpp"
-#include "client/core/match.hpp"
-#include "client/core/player.hpp"
+#include "client/core/drill/drill.hpp"
+#include "client/core/match/match.hpp"
+#include "client/core/match/player.hpp"
 
 namespace client {
 

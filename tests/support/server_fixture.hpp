@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "protocol/io_threads.hpp"
+#include "common/io_threads.hpp"
 #include "server/server.hpp"
 #include "support/live_connections.hpp"
 #include "support/log_capture.hpp"
@@ -59,7 +59,7 @@ protected:
     }
 
     LogCapture log;
-    protocol::IoThreads threads{2};
+    common::IoThreads threads{2};
     std::shared_ptr<server::Server> lobby;
     std::vector<std::shared_ptr<WirePeer>> peers;
 };

@@ -1,9 +1,0 @@
-#pragma once
-// Every connection is a file descriptor: a program that holds many raises
-// its soft limit to the hard one the system allows.
-
-namespace protocol {
-
-void RaiseOpenFileLimit();
-
-}  // namespace protocol
