@@ -57,8 +57,9 @@ int main(const int argc, char** const argv) {
         viewerThreads.emplace(1, std::chrono::milliseconds(20));
         watching = std::make_shared<server::WatchLobby>(
             *viewerThreads, server::WatchLimits{.Viewers = options->MaxViewers, .ViewersPerMatch = options->MaxViewersPerMatch});
-        if (const auto error = watching->Listen(options->WatchPort)) logging::Fatalf("{}\n", *error);
-        watching->Serve();
+        // A taken watch port leaves the players' port serving; the watch
+        // port is tried again until it is free.
+        watching->ServeWhenListening(options->WatchPort);
         lobby->LetWatch(watching);
         viewerThreads->Start();
     }
@@ -72,8 +73,7 @@ int main(const int argc, char** const argv) {
             return server::MetricsText(protocol::SumCounters(), {.PlayersWaiting = lobby->Waiting(),
                                                                  .Viewers = watching ? watching->Viewers() : 0});
         });
-        if (const auto error = metrics->Listen(*options->Metrics)) logging::Fatalf("{}\n", *error);
-        metrics->Serve();
+        metrics->ServeWhenListening(*options->Metrics);
     }
     std::optional<server::MinuteSummary> summary;
     if (options->LogLevel == logging::Level::Info) summary.emplace(threads.First());
