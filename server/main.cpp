@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/command_line.hpp"
 #include "protocol/counters.hpp"
 #include "protocol/io_threads.hpp"
 #include "protocol/log.hpp"
@@ -26,11 +27,9 @@
 #include "server/watch_lobby.hpp"
 
 int main(const int argc, char** const argv) {
-    const auto options = server::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    if (!options) {
-        std::fputs(std::string(server::Usage).c_str(), stderr);
-        return 2;
-    }
+    std::string problem;
+    const auto options = server::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &problem);
+    if (!options) return common::RefuseCommandLine(server::Usage, problem);
     logging::SetLevel(options->LogLevel);
 
     protocol::RaiseOpenFileLimit();
