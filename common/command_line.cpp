@@ -7,10 +7,12 @@
 namespace common {
 namespace {
 
-constexpr std::string_view NeedsValueText = " needs a value";
-
 std::string NotAnOption(const std::string& word) {
     return "argument \"" + word + "\" is not an option";
+}
+
+std::string NeedsValue(const std::string& spelled) {
+    return "option " + spelled + " needs a value";
 }
 
 }  // namespace
@@ -41,7 +43,7 @@ SplitCommandLine SplitOptions(const std::vector<std::string>& arguments, const s
         if (equals != std::string::npos) {
             option.Value = argument.substr(equals + 1);
         } else if (found->Takes != OptionTakes::Nothing) {
-            if (i + 1 >= arguments.size()) return refuse("option " + spelled + std::string(NeedsValueText));
+            if (i + 1 >= arguments.size()) return refuse(NeedsValue(spelled));
             option.Value = arguments[++i];
         }
         if (found->Takes == OptionTakes::ValueAndWord && i + 1 < arguments.size()) option.Word = arguments[++i];

@@ -29,16 +29,21 @@ std::uint16_t WatchLobby::Port() const {
 }
 
 void WatchLobby::Serve() {
-    accept.Serve(
-        shared_from_this(), [this] { return threads.Next().get_executor(); },
-        [this](protocol::Socket socket) { addViewer(std::move(socket)); });
-    tick();
+    startServing(std::nullopt);
 }
 
 void WatchLobby::ServeWhenListening(const std::uint16_t port) {
-    accept.ServeWhenListening(
-        {.Host = "", .Port = port}, shared_from_this(), [this] { return threads.Next().get_executor(); },
-        [this](protocol::Socket socket) { addViewer(std::move(socket)); });
+    startServing(port);
+}
+
+void WatchLobby::startServing(const std::optional<std::uint16_t> portToTake) {
+    const auto nextViewerLoop = [this] { return threads.Next().get_executor(); };
+    const auto takeViewer = [this](protocol::Socket socket) { addViewer(std::move(socket)); };
+    if (portToTake) {
+        accept.ServeWhenListening({.Host = "", .Port = *portToTake}, shared_from_this(), nextViewerLoop, takeViewer);
+    } else {
+        accept.Serve(shared_from_this(), nextViewerLoop, takeViewer);
+    }
     tick();
 }
 

@@ -71,6 +71,9 @@ public:
     void CloseAll();
 
 private:
+    // Accepts on the port listened on, or, given `portToTake`, on that port
+    // once it is free; and refreshes the list.
+    void startServing(std::optional<std::uint16_t> portToTake);
     void addViewer(protocol::Socket socket);
     void tick();
     // The list of running matches as every viewer receives it, made once.
