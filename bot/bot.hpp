@@ -5,7 +5,7 @@
 // draws: it reads the match as a player reads the screen.
 //
 // Threads: the bot's loop thread owns the bot and its game; the link's
-// thread only fills its inbox.
+// thread only dials and fills its inbox.
 
 #include <chrono>
 #include <cstdint>
