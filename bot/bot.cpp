@@ -17,36 +17,49 @@ Bot::Bot(Settings settings_, Dialer dial, std::shared_ptr<const client::TheCode>
       random(settings.Seed),
       typist(settings.Wpm, pace.TypoShare) {}
 
-void Bot::Frame(const float deltaTime) {
+void Bot::Frame(const Milliseconds deltaTime) {
     now += deltaTime;
     if (phase == Phase::Done) return;
     if (phase == Phase::Dial) {
-        if (now >= nextDialAt) dial();
+        if (dialing) {
+            takeDialOutcome();
+        } else if (now >= nextDialAt) {
+            dial();
+        }
         return;
     }
     handleReceived();
     pressDueKeys();
     typeDueKeys();
-    session.Update(deltaTime);
+    session.Update(std::chrono::duration<float, std::milli>(deltaTime).count());
     watch();
     if (phase == Phase::Playing) think();
     if (phase == Phase::EndScreen && now >= leaveAt) leaveMatch();
 }
 
+// The dial goes on off the frame's thread: a server that does not answer
+// holds up this bot alone, never the others that share its frames.
 void Bot::dial() {
     session.Connecting();
-    client::LinkPtr link = dialServer(client::Inbox::DeliverTo(inbox));
-    if (!link) {
-        log("cannot reach the server");
+    dialing = dialServer(client::Inbox::DeliverTo(inbox));
+    takeDialOutcome();
+}
+
+void Bot::takeDialOutcome() {
+    std::optional<client::Dialing::Outcome> over = dialing();
+    if (!over) return;
+    dialing = nullptr;
+    if (!over->Link) {
+        log("cannot reach the server: {}", over->Error);
         if (settings.Forever) {
-            nextDialAt = now + RedialMs;
+            nextDialAt = now + RedialTime;
         } else {
             outcome = Outcome::Unreachable;
             phase = Phase::Done;
         }
         return;
     }
-    session.Connected(std::move(link));
+    session.Connected(std::move(over->Link));
     phase = Phase::Waiting;
     log("connected, waiting for an opponent");
 }
@@ -148,7 +161,7 @@ void Bot::start(Plan next) {
     log("{}", next.Why);
     plan = std::move(next);
     nextKey = 0;
-    nextKeyAt = now + (plan.Keys.empty() ? 0 : plan.Keys.front().After);
+    nextKeyAt = now + (plan.Keys.empty() ? Milliseconds{0} : plan.Keys.front().After);
 }
 
 void Bot::pressDueKeys() {
@@ -183,7 +196,7 @@ void Bot::abandonPlan() {
         if (plan.Keys[nextKey].Release) press(plan.Keys[nextKey]);
     }
     const client::Match* match = session.CurrentMatch();
-    if (match != nullptr && match->Keys().FindPending()) press({client::Plain(SDLK_ESCAPE), false, 0, Needs::Normal});
+    if (match != nullptr && match->Keys().FindPending()) press({client::Plain(SDLK_ESCAPE), false, Milliseconds{0}, Needs::Normal});
     nextThinkAt = now + Draw(pace.Think, random);
 }
 
@@ -260,7 +273,7 @@ void Bot::endMatch() {
     case client::MatchOutcome::Quit: break;  // the bot's own leaving, which Leave logs
     }
     phase = Phase::EndScreen;
-    leaveAt = now + EndScreenMs;
+    leaveAt = now + EndScreenTime;
 }
 
 void Bot::leaveMatch() {
@@ -282,7 +295,7 @@ void Bot::backToMenu(const Outcome last) {
     session.leaveToMenu();
     if (settings.Forever) {
         phase = Phase::Dial;
-        nextDialAt = now + RedialMs;
+        nextDialAt = now + RedialTime;
     } else {
         outcome = last;
         phase = Phase::Done;
@@ -296,6 +309,7 @@ void Bot::Leave(const std::string_view why) {
         log("{}: leaving", why);
         session.leaveToMenu();
     }
+    dialing = nullptr;  // cancels a dial under way
     phase = Phase::Done;
 }
 

@@ -5,8 +5,9 @@
 // draws: it reads the match as a player reads the screen.
 //
 // Threads: the bot's loop thread owns the bot and its game; the link's
-// thread only fills its inbox.
+// thread only dials and fills its inbox.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "client/core/session/session.hpp"
 #include "client/core/match/thecode.hpp"
 #include "client/link/inbox.hpp"
+#include "client/link/server_link.hpp"
 
 namespace bot {
 
@@ -34,16 +36,24 @@ struct Settings {
     std::uint32_t Seed = 0;  // seeds its choices and its session's draws
 };
 
-// Opens a link to the server that reports what it receives, and its end, to
-// the handlers on the link's thread; none when the server cannot be reached.
-using Dialer = std::function<client::LinkPtr(client::LinkHandlers)>;
+// A dial the bot has started, asked once a frame for its outcome: none while
+// it goes on; then a link, or none with the error when the server cannot be
+// reached. Letting go of it cancels a dial still under way.
+using DialUnderWay = std::function<std::optional<client::Dialing::Outcome>()>;
+// Starts a dial to the server and returns at once; the link it makes reports
+// what it receives, and its end, to the handlers on the link's thread.
+using Dialer = std::function<DialUnderWay(client::LinkHandlers)>;
 
 enum class Outcome { None, Won, Lost, OpponentLeft, Unreachable };
 
+// The bot's clock: frame time since it began, in whole milliseconds, which
+// a 64-bit count keeps exact for as long as any bot runs.
+using Milliseconds = std::chrono::milliseconds;
+
 // How long the end screen stays before the bot leaves, and how long it waits
 // before it dials again.
-inline constexpr float EndScreenMs = 1000;
-inline constexpr float RedialMs = 1000;
+inline constexpr Milliseconds EndScreenTime{1000};
+inline constexpr Milliseconds RedialTime{1000};
 
 class Bot {
 public:
@@ -51,9 +61,9 @@ public:
     Bot(const Bot&) = delete;
     Bot& operator=(const Bot&) = delete;
 
-    // One frame of `deltaTime` ms: what arrived, the keys that are due, the
+    // One frame of `deltaTime`: what arrived, the keys that are due, the
     // players' update, then what to do next.
-    void Frame(float deltaTime);
+    void Frame(Milliseconds deltaTime);
 
     // Leaves at once, whatever goes on, and plays no more.
     void Leave(std::string_view why);
@@ -75,6 +85,7 @@ private:
     };
 
     void dial();
+    void takeDialOutcome();
     void handleReceived();
     void watch();
     void think();
@@ -94,6 +105,7 @@ private:
     Settings settings;
     Pace pace;
     Dialer dialServer;
+    DialUnderWay dialing;  // none while no dial goes on
     std::shared_ptr<client::Inbox> inbox = std::make_shared<client::Inbox>();
     client::Session session;
     Random random;
@@ -101,16 +113,16 @@ private:
 
     Phase phase = Phase::Dial;
     Outcome outcome = Outcome::None;
-    float now = 0;  // ms of frame time since the bot began
-    float nextDialAt = 0;
-    float leaveAt = 0;
+    Milliseconds now{0};  // frame time since the bot began
+    Milliseconds nextDialAt{0};
+    Milliseconds leaveAt{0};
 
     Plan plan;
     std::size_t nextKey = 0;
-    float nextKeyAt = 0;
-    float nextThinkAt = 0;
+    Milliseconds nextKeyAt{0};
+    Milliseconds nextThinkAt{0};
     bool typing = false;
-    float nextLetterAt = 0;
+    Milliseconds nextLetterAt{0};
     bool wordsUntypeable = false;
     // Where both stood when n found no target: no use pressing it again
     // until one of them has moved.

@@ -2,16 +2,17 @@
 // How well the bot plays: how long it thinks before a move, how quickly its
 // fingers find the keys of a command, and which motions it knows to use.
 
+#include <chrono>
 #include <string_view>
 
 namespace bot {
 
 enum class Level { Easy, Normal, Hard };
 
-// A span of milliseconds; each wait is drawn uniformly from it.
+// A span of time; each wait is drawn uniformly from it, to the millisecond.
 struct Span {
-    float Low = 0;
-    float High = 0;
+    std::chrono::milliseconds Low{0};
+    std::chrono::milliseconds High{0};
 };
 
 struct Pace {
@@ -27,10 +28,11 @@ struct Pace {
 // steps with the view jumps H, M and L and a counted G; hard types the
 // fewest keys (par) to a line near the opponent's.
 constexpr Pace PaceOf(const Level level) {
+    using namespace std::chrono_literals;
     switch (level) {
-    case Level::Easy: return Pace{{700, 1400}, {150, 300}, {80, 160}, 0.35, 0.25, 0.05};
-    case Level::Normal: return Pace{{300, 650}, {90, 180}, {60, 130}, 0.2, 0.05, 0.02};
-    case Level::Hard: return Pace{{90, 220}, {40, 90}, {40, 90}, 0.1, 0, 0};
+    case Level::Easy: return Pace{{700ms, 1400ms}, {150ms, 300ms}, {80ms, 160ms}, 0.35, 0.25, 0.05};
+    case Level::Normal: return Pace{{300ms, 650ms}, {90ms, 180ms}, {60ms, 130ms}, 0.2, 0.05, 0.02};
+    case Level::Hard: return Pace{{90ms, 220ms}, {40ms, 90ms}, {40ms, 90ms}, 0.1, 0, 0};
     }
     return Pace{};
 }

@@ -8,14 +8,14 @@
 
 #include "bot/options.hpp"
 #include "bot/runner.hpp"
+#include "common/command_line.hpp"
 #include "common/open_file_limit.hpp"
 
 int main(int argc, char** argv) {
-    const std::optional<bot::Options> options = bot::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    if (!options) {
-        std::fputs(std::string(bot::Usage).c_str(), stderr);
-        return 2;
-    }
+    std::string problem;
+    const std::optional<bot::Options> options =
+        bot::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &problem);
+    if (!options) return common::RefuseCommandLine(bot::Usage, problem);
     // A server that goes away must not end the bot: a failed send is dropped.
     std::signal(SIGPIPE, SIG_IGN);
     common::RaiseOpenFileLimit();

@@ -1,18 +1,20 @@
 #include "bot/options.hpp"
 
-#include <charconv>
-
 #include "common/command_line.hpp"
 
 namespace bot {
 namespace {
 
-std::optional<int> IntegerIn(const std::string& text, const int low, const int high) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
-    return value;
-}
+using common::OptionTakes;
+
+constexpr common::KnownOption Known[] = {
+    {"connect", OptionTakes::Value},
+    {"wpm", OptionTakes::Value},
+    {"level", OptionTakes::Value},
+    {"forever", OptionTakes::Nothing},
+    {"matches", OptionTakes::Value},
+    {"seconds", OptionTakes::Value},
+};
 
 std::optional<Level> LevelNamed(const std::string& name) {
     if (name == "easy") return Level::Easy;
@@ -25,32 +27,38 @@ std::optional<Level> LevelNamed(const std::string& name) {
 
 // The common option libraries take long names only after two dashes, so the
 // single-dash style is parsed by the splitter the client uses too.
-std::optional<Options> ParseOptions(const std::vector<std::string>& arguments) {
-    const auto given = common::SplitOptions(arguments, [](const std::string_view name) { return name == "forever"; });
-    if (!given) return std::nullopt;
+std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string* problem) {
+    std::string fault;
+    const auto refuse = [&fault, problem] {
+        if (problem != nullptr) *problem = fault;
+        return std::nullopt;
+    };
+    const common::SplitCommandLine given = common::SplitOptions(arguments, Known);
+    if (given.Refused) {
+        fault = given.Fault;
+        return refuse();
+    }
     Options options;
-    for (const common::CommandLineOption& option : *given) {
+    for (const common::CommandLineOption& option : given.Options) {
         const std::string& name = option.Name;
         if (name == "forever") {
             const std::optional<bool> on = common::SwitchValue(option);
-            if (!on) return std::nullopt;
+            if (!on) return refuse();
             options.Forever = *on;
-            continue;
-        }
-        const std::string& value = *option.Value;
-        if (name == "connect") {
-            options.Connect = value;
+        } else if (name == "connect") {
+            options.Connect = *option.Value;
         } else if (name == "level") {
-            const auto level = LevelNamed(value);
-            if (!level) return std::nullopt;
+            const auto level = LevelNamed(*option.Value);
+            if (!level) {
+                fault = common::ValueFault(option, "easy, normal or hard");
+                return refuse();
+            }
             options.Difficulty = *level;
-        } else if (name == "wpm" || name == "matches" || name == "seconds") {
-            const int high = name == "wpm" ? MaxWpm : name == "matches" ? MaxMatches : 24 * 60 * 60;
-            const auto number = IntegerIn(value, 1, high);
-            if (!number) return std::nullopt;
-            (name == "wpm" ? options.Wpm : name == "matches" ? options.Matches : options.Seconds) = *number;
         } else {
-            return std::nullopt;  // -h, -help and every unknown option
+            const int high = name == "wpm" ? MaxWpm : name == "matches" ? MaxMatches : MaxSeconds;
+            const auto number = common::IntegerOption(option, 1, high, fault);
+            if (!number) return refuse();
+            (name == "wpm" ? options.Wpm : name == "matches" ? options.Matches : options.Seconds) = *number;
         }
     }
     return options;

@@ -22,6 +22,7 @@ struct Options {
 
 inline constexpr int MaxWpm = 1000;
 inline constexpr int MaxMatches = 5000;
+inline constexpr int MaxSeconds = 24 * 60 * 60;
 
 inline constexpr std::string_view Usage =
     "Usage of bot:\n"
@@ -39,8 +40,9 @@ inline constexpr std::string_view Usage =
     "    \tleave after this many seconds, whatever is going on (default: no limit)\n";
 
 // The options, or nothing when the command line asks for help, names an
-// unknown option or gives a value out of range (the caller prints Usage and
-// exits with status 2). Arguments that are not options are ignored.
-std::optional<Options> ParseOptions(const std::vector<std::string>& arguments);
+// unknown option, holds a word that is no option, or gives an option no
+// value or one out of range (the caller prints Usage and `problem`, when
+// there is one, and exits with status 2).
+std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string* problem = nullptr);
 
 }  // namespace bot

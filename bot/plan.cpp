@@ -30,8 +30,9 @@ bool Jumping(const client::Session& session) {
            (match->LocalPlayer().teleporting() || match->OtherPlayer().teleporting());
 }
 
-float Draw(const Span& span, Random& random) {
-    return std::uniform_real_distribution<float>(span.Low, span.High)(random);
+std::chrono::milliseconds Draw(const Span& span, Random& random) {
+    using Rep = std::chrono::milliseconds::rep;
+    return std::chrono::milliseconds(std::uniform_int_distribution<Rep>(span.Low.count(), span.High.count())(random));
 }
 
 bool Chance(const double share, Random& random) {

@@ -6,6 +6,7 @@
 // changed under it (a letter meant for the word typed as a motion, a motion
 // while the player is dead).
 
+#include <chrono>
 #include <random>
 #include <string>
 #include <string_view>
@@ -30,7 +31,7 @@ enum class Needs {
 struct PlannedKey {
     client::KeyPress Key;
     bool Release = false;
-    float After = 0;  // ms after the previous key of the plan
+    std::chrono::milliseconds After{0};  // after the previous key of the plan
     Needs When = Needs::Normal;
     char Text = 0;           // the text the key types, handed over after it as the window does
     bool WaitsForJumps = false;  // waits, rather than ends the plan, while either player is in a jump
@@ -49,7 +50,7 @@ bool Jumping(const client::Session& session);
 
 using Random = std::mt19937;
 
-float Draw(const Span& span, Random& random);
+std::chrono::milliseconds Draw(const Span& span, Random& random);
 bool Chance(double share, Random& random);
 
 // A step key pressed, held a moment and released.

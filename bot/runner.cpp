@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bot/bot.hpp"
+#include "bot/server_dialer.hpp"
 #include "client/core/match/random.hpp"
 #include "client/core/match/thecode.hpp"
 #include "client/link/server_link.hpp"
@@ -23,9 +24,9 @@ int Run(const Options& options) {
     const std::uint64_t seed = client::SeedFromClock();
 
     const int count = options.Matches == 0 ? 1 : 2 * options.Matches;
-    const Dialer dialer = [host = options.Connect](client::LinkHandlers handlers) {
-        return client::Dial(host, std::move(handlers));
-    };
+    // With the client's limit: a server that does not answer is given up
+    // in time, as the game gives it up.
+    const Dialer dialer = ServerDialer(options.Connect, client::DialLimit);
     std::vector<std::unique_ptr<Bot>> bots;
     for (int i = 0; i < count; ++i) {
         Settings settings{options.Difficulty, options.Wpm, options.Forever,
@@ -38,12 +39,15 @@ int Run(const Options& options) {
 
     const Clock::time_point begin = Clock::now();
     const auto deadline = begin + std::chrono::seconds(options.Seconds);
-    Clock::time_point previous = begin;
+    // Frame time is counted from the start in whole milliseconds, so the
+    // frames' steps add up to the time that has passed.
+    Milliseconds previous{0};
     std::size_t started = 0;
     for (Clock::time_point frameStart = begin;; frameStart += std::chrono::milliseconds(FrameMs)) {
         const Clock::time_point now = Clock::now();
-        const float deltaTime = std::chrono::duration<float, std::milli>(now - previous).count();
-        previous = now;
+        const Milliseconds sinceBegin = std::chrono::duration_cast<Milliseconds>(now - begin);
+        const Milliseconds deltaTime = sinceBegin - previous;
+        previous = sinceBegin;
         if (options.Seconds > 0 && now >= deadline) {
             for (const auto& bot : bots) bot->Leave("time is up");
             break;

@@ -9,8 +9,8 @@ namespace bot {
 
 // Frames are this far apart; the bots sleep in between.
 inline constexpr int FrameMs = 10;
-// At most this many bots dial in one frame, so that a large load connects
-// over a few frames rather than stalling one.
+// At most this many bots start a dial in one frame, so that a large load
+// connects over a few frames rather than all at once.
 inline constexpr int DialsPerFrame = 50;
 
 // Plays until every bot has finished or the time is up. The exit status: 0,

@@ -1,6 +1,7 @@
 #include "bot/typist.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "client/core/match/normal_mode.hpp"
 #include "client/core/match/typing_attack.hpp"
@@ -17,8 +18,11 @@ constexpr float Jitter = 0.3F;
 
 }  // namespace
 
-Typist::Typist(const int wpm, const double typoShare_)
-    : meanGap(MsPerMinute / (LettersPerWord * static_cast<float>(std::max(wpm, 1)))), typoShare(typoShare_) {}
+Typist::Typist(const int wpm, const double typoShare_) : typoShare(typoShare_) {
+    const float meanGap = MsPerMinute / (LettersPerWord * static_cast<float>(std::max(wpm, 1)));
+    gaps = Span{std::chrono::milliseconds(std::lround(meanGap * (1 - Jitter))),
+                std::chrono::milliseconds(std::lround(meanGap * (1 + Jitter)))};
+}
 
 std::optional<client::KeyPress> Typist::NextKey(const std::string_view typed, const std::string_view word,
                                                 Random& random) const {
@@ -31,8 +35,8 @@ std::optional<client::KeyPress> Typist::NextKey(const std::string_view typed, co
     return client::Typed(miss).Key;
 }
 
-float Typist::Gap(Random& random) const {
-    return Draw(Span{meanGap * (1 - Jitter), meanGap * (1 + Jitter)}, random);
+std::chrono::milliseconds Typist::Gap(Random& random) const {
+    return Draw(gaps, random);
 }
 
 }  // namespace bot

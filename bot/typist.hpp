@@ -2,6 +2,7 @@
 // Typing the queued words at a person's speed: one key at a time, now and
 // then a wrong letter that the next key mends with Backspace.
 
+#include <chrono>
 #include <optional>
 #include <string_view>
 
@@ -20,11 +21,11 @@ public:
     // word holds anything but the letters a to z, which no key types.
     std::optional<client::KeyPress> NextKey(std::string_view typed, std::string_view word, Random& random) const;
 
-    // Milliseconds until the next key.
-    float Gap(Random& random) const;
+    // The time until the next key.
+    std::chrono::milliseconds Gap(Random& random) const;
 
 private:
-    float meanGap;
+    Span gaps;
     double typoShare;
 };
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/command_line.hpp"
 #include "common/counters.hpp"
 #include "common/io_threads.hpp"
 #include "common/log.hpp"
@@ -26,11 +27,9 @@
 #include "server/watch_lobby.hpp"
 
 int main(const int argc, char** const argv) {
-    const auto options = server::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    if (!options) {
-        std::fputs(std::string(server::Usage).c_str(), stderr);
-        return 2;
-    }
+    std::string problem;
+    const auto options = server::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &problem);
+    if (!options) return common::RefuseCommandLine(server::Usage, problem);
     logging::SetLevel(options->LogLevel);
 
     common::RaiseOpenFileLimit();
@@ -57,8 +56,9 @@ int main(const int argc, char** const argv) {
         viewerThreads.emplace(1, std::chrono::milliseconds(20));
         watching = std::make_shared<server::WatchLobby>(
             *viewerThreads, server::WatchLimits{.Viewers = options->MaxViewers, .ViewersPerMatch = options->MaxViewersPerMatch});
-        if (const auto error = watching->Listen(options->WatchPort)) logging::Fatalf("{}\n", *error);
-        watching->Serve();
+        // A taken watch port leaves the players' port serving; the watch
+        // port is tried again until it is free.
+        watching->ServeWhenListening(options->WatchPort);
         lobby->LetWatch(watching);
         viewerThreads->Start();
     }
@@ -72,8 +72,7 @@ int main(const int argc, char** const argv) {
             return server::MetricsText(common::SumCounters(), {.PlayersWaiting = lobby->Waiting(),
                                                                  .Viewers = watching ? watching->Viewers() : 0});
         });
-        if (const auto error = metrics->Listen(*options->Metrics)) logging::Fatalf("{}\n", *error);
-        metrics->Serve();
+        metrics->ServeWhenListening(*options->Metrics);
     }
     std::optional<server::MinuteSummary> summary;
     if (options->LogLevel == logging::Level::Info) summary.emplace(threads.First());

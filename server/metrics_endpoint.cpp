@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 
 #include "server/http_reply.hpp"
-#include "server/listen.hpp"
 
 namespace server {
 namespace {
@@ -24,7 +23,7 @@ constexpr std::chrono::seconds SessionTime(10);
 // One scrape: reads the request's head, writes the reply, closes.
 class MetricsEndpoint::Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(std::shared_ptr<MetricsEndpoint> endpoint_, asio::ip::tcp::socket socket_)
+    Session(std::shared_ptr<MetricsEndpoint> endpoint_, protocol::Socket socket_)
         : endpoint(std::move(endpoint_)), socket(std::move(socket_)), deadline(endpoint->context) {
         ++endpoint->sessions;
     }
@@ -89,7 +88,7 @@ private:
     }
 
     const std::shared_ptr<MetricsEndpoint> endpoint;
-    asio::ip::tcp::socket socket;
+    protocol::Socket socket;
     asio::steady_timer deadline;
     std::array<char, 1024> chunk{};
     std::string received;
@@ -97,39 +96,32 @@ private:
 };
 
 MetricsEndpoint::MetricsEndpoint(asio::io_context& context_, std::function<std::string()> metricsText_)
-    : context(context_), listener(context_), metricsText(std::move(metricsText_)) {}
+    : context(context_), accept(context_), metricsText(std::move(metricsText_)) {}
 
 std::optional<protocol::Error> MetricsEndpoint::Listen(const ListenAddress& address) {
-    asio::error_code error;
-    std::optional<asio::ip::address> host;
-    if (!address.Host.empty()) host = asio::ip::make_address(address.Host, error);
-    if (!error) error = ListenOn(listener, host, address.Port);
-    if (error) return protocol::Error{fmt::format("listen tcp {}:{}: {}", address.Host, address.Port, error.message())};
-    return std::nullopt;
+    return accept.Listen(address);
 }
 
 std::uint16_t MetricsEndpoint::Port() const {
-    asio::error_code error;
-    return listener.local_endpoint(error).port();
+    return accept.Port();
 }
 
 void MetricsEndpoint::Serve() {
-    acceptNext();
+    accept.Serve(shared_from_this(), {}, [this](protocol::Socket socket) { addSession(std::move(socket)); });
 }
 
-void MetricsEndpoint::acceptNext() {
-    listener.async_accept([self = shared_from_this()](const asio::error_code& error, asio::ip::tcp::socket socket) {
-        if (error == asio::error::operation_aborted) return;
-        if (!error) {
-            if (self->sessions < MaxSessions) {
-                std::make_shared<Session>(self, std::move(socket))->Start();
-            } else {
-                asio::error_code ignored;
-                socket.close(ignored);
-            }
-        }
-        self->acceptNext();
-    });
+void MetricsEndpoint::ServeWhenListening(const ListenAddress& address) {
+    accept.ServeWhenListening(address, shared_from_this(), {},
+                              [this](protocol::Socket socket) { addSession(std::move(socket)); });
+}
+
+void MetricsEndpoint::addSession(protocol::Socket socket) {
+    if (sessions < MaxSessions) {
+        std::make_shared<Session>(shared_from_this(), std::move(socket))->Start();
+    } else {
+        asio::error_code ignored;
+        socket.close(ignored);
+    }
 }
 
 }  // namespace server

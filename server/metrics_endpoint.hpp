@@ -16,6 +16,7 @@
 #include <asio/ip/tcp.hpp>
 
 #include "protocol/error.hpp"
+#include "server/accept_loop.hpp"
 #include "server/options.hpp"
 
 namespace server {
@@ -26,15 +27,18 @@ public:
 
     std::optional<protocol::Error> Listen(const ListenAddress& address);
     void Serve();
+    // Listens and serves, or, while `address` is taken, tries it again
+    // every RetryInterval.
+    void ServeWhenListening(const ListenAddress& address);
     std::uint16_t Port() const;
 
 private:
     class Session;
 
-    void acceptNext();
+    void addSession(protocol::Socket socket);
 
     asio::io_context& context;
-    asio::ip::tcp::acceptor listener;
+    AcceptLoop accept;
     const std::function<std::string()> metricsText;
     std::size_t sessions = 0;
 };

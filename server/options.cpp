@@ -1,7 +1,5 @@
 #include "server/options.hpp"
 
-#include <charconv>
-
 #include <asio/ip/address.hpp>
 
 #include "common/command_line.hpp"
@@ -9,12 +7,17 @@
 namespace server {
 namespace {
 
-std::optional<int> IntegerIn(const std::string_view text, const int low, const int high) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
-    return value;
-}
+using common::IntegerIn;
+using common::OptionTakes;
+
+constexpr common::KnownOption Known[] = {
+    {"metrics", OptionTakes::Value},
+    {"drain", OptionTakes::Value},
+    {"log-level", OptionTakes::Value},
+    {"watch", OptionTakes::Value},
+    {"max-viewers", OptionTakes::Value},
+    {"max-viewers-per-match", OptionTakes::Value},
+};
 
 std::optional<logging::Level> LevelNamed(const std::string_view name) {
     if (name == "debug") return logging::Level::Debug;
@@ -47,33 +50,45 @@ std::optional<ListenAddress> ParseListenAddress(const std::string_view text) {
 
 // The single-dash style is parsed by the game's own splitter, as in the
 // client and the bot.
-std::optional<Options> ParseOptions(const std::vector<std::string>& arguments) {
-    const auto given = common::SplitOptions(arguments, [](std::string_view) { return false; });
-    if (!given) return std::nullopt;
+std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string* problem) {
+    std::string fault;
+    const auto refuse = [&fault, problem] {
+        if (problem != nullptr) *problem = fault;
+        return std::nullopt;
+    };
+    const common::SplitCommandLine given = common::SplitOptions(arguments, Known);
+    if (given.Refused) {
+        fault = given.Fault;
+        return refuse();
+    }
     Options options;
-    for (const common::CommandLineOption& option : *given) {
+    for (const common::CommandLineOption& option : given.Options) {
         const std::string& value = *option.Value;
         if (option.Name == "metrics") {
             options.Metrics = ParseListenAddress(value);
-            if (!options.Metrics) return std::nullopt;
+            if (!options.Metrics) {
+                fault = common::ValueFault(option, "ADDR:PORT with an IP address, [IPv6] or none, and a port from 1 to 65535");
+                return refuse();
+            }
         } else if (option.Name == "drain") {
-            const auto seconds = IntegerIn(value, 0, MaxDrainSeconds);
-            if (!seconds) return std::nullopt;
+            const auto seconds = common::IntegerOption(option, 0, MaxDrainSeconds, fault);
+            if (!seconds) return refuse();
             options.Drain = std::chrono::seconds(*seconds);
         } else if (option.Name == "log-level") {
             const auto level = LevelNamed(value);
-            if (!level) return std::nullopt;
+            if (!level) {
+                fault = common::ValueFault(option, "debug, info or warn");
+                return refuse();
+            }
             options.LogLevel = *level;
         } else if (option.Name == "watch") {
-            const auto port = IntegerIn(value, 0, 65535);
-            if (!port) return std::nullopt;
+            const auto port = common::IntegerOption(option, 0, 65535, fault);
+            if (!port) return refuse();
             options.WatchPort = static_cast<std::uint16_t>(*port);
-        } else if (option.Name == "max-viewers" || option.Name == "max-viewers-per-match") {
-            const auto limit = IntegerIn(value, 0, MaxViewersLimit);
-            if (!limit) return std::nullopt;
-            (option.Name == "max-viewers" ? options.MaxViewers : options.MaxViewersPerMatch) = static_cast<std::size_t>(*limit);
         } else {
-            return std::nullopt;  // -h, -help and every unknown option
+            const auto limit = common::IntegerOption(option, 0, MaxViewersLimit, fault);
+            if (!limit) return refuse();
+            (option.Name == "max-viewers" ? options.MaxViewers : options.MaxViewersPerMatch) = static_cast<std::size_t>(*limit);
         }
     }
     return options;

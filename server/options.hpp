@@ -49,9 +49,10 @@ inline constexpr std::string_view Usage =
     "    \tviewers watching one match at once, 0 to 1000000 (default 200)\n";
 
 // The options, or nothing when the command line asks for help, names an
-// unknown option or gives a value that does not parse (the caller prints
-// Usage and exits with status 2).
-std::optional<Options> ParseOptions(const std::vector<std::string>& arguments);
+// unknown option, holds a word that is no option, or gives an option no
+// value or one that does not parse (the caller prints Usage and `problem`,
+// when there is one, and exits with status 2).
+std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string* problem = nullptr);
 
 // "ADDR:PORT", "[ADDR]:PORT" or ":PORT", with a port from 1 to 65535.
 std::optional<ListenAddress> ParseListenAddress(std::string_view text);

@@ -5,13 +5,12 @@
 #include "common/counters.hpp"
 #include "common/log.hpp"
 #include "server/game.hpp"
-#include "server/listen.hpp"
 
 namespace server {
 
 using protocol::Connection;
 
-Server::Server(common::IoThreads& threads_) : threads(threads_), networkListener(threads_.First()) {}
+Server::Server(common::IoThreads& threads_) : threads(threads_), accept(threads_.First()) {}
 
 void Server::Run(const std::uint16_t port) {
     if (auto error = Listen(port)) logging::Fatalf("{}\n", *error);
@@ -19,15 +18,11 @@ void Server::Run(const std::uint16_t port) {
 }
 
 std::optional<protocol::Error> Server::Listen(const std::uint16_t port) {
-    if (const asio::error_code error = ListenOn(networkListener, std::nullopt, port)) {
-        return protocol::Error{fmt::format("listen tcp :{}: {}", port, error.message())};
-    }
-    return std::nullopt;
+    return accept.Listen({.Host = "", .Port = port});
 }
 
 std::uint16_t Server::Port() const {
-    asio::error_code error;
-    return networkListener.local_endpoint(error).port();
+    return accept.Port();
 }
 
 void Server::LetWatch(std::shared_ptr<WatchLobby> watching_) {
@@ -35,7 +30,9 @@ void Server::LetWatch(std::shared_ptr<WatchLobby> watching_) {
 }
 
 void Server::Serve() {
-    acceptNext();
+    accept.Serve(
+        shared_from_this(), [this] { return threadForNextConnection(); },
+        [this](protocol::Socket socket) { addClient(std::move(socket)); });
 }
 
 // A connection that arrives while another waits will be its opponent, so it
@@ -47,20 +44,6 @@ asio::io_context::executor_type Server::threadForNextConnection() {
         if (!clientsWaiting.empty()) return clientsWaiting.front()->Executor();
     }
     return threads.Next().get_executor();
-}
-
-void Server::acceptNext() {
-    networkListener.async_accept(threadForNextConnection(), [self = shared_from_this()](
-                                                                const asio::error_code& error,
-                                                                protocol::Socket socket) {
-        if (!self->accepting) return;
-        if (error) {
-            logging::Printf("{}", error.message());
-        } else {
-            self->addClient(std::move(socket));
-        }
-        self->acceptNext();
-    });
 }
 
 void Server::addClient(protocol::Socket socket) {
@@ -109,9 +92,7 @@ std::size_t Server::Waiting() {
 }
 
 void Server::StopAccepting() {
-    accepting = false;
-    asio::error_code ignored;
-    networkListener.close(ignored);
+    accept.Stop();
     if (watching) watching->StopAccepting();
 }
 

@@ -4,7 +4,7 @@
 // every two waiting connections into a match.
 //
 // Threads: the accept loop is one chain of handlers, so `nextClientId`,
-// `networkListener` and `everyConnection` need no lock, and the stop's calls
+// `accept` and `everyConnection` need no lock, and the stop's calls
 // below run on the accept loop's thread too; `clientsWaiting` is shared with
 // the readers of waiting connections and lives under `clientsWaitingMutex`.
 
@@ -19,6 +19,7 @@
 #include "protocol/connection.hpp"
 #include "protocol/error.hpp"
 #include "common/io_threads.hpp"
+#include "server/accept_loop.hpp"
 #include "server/watch_lobby.hpp"
 
 namespace server {
@@ -54,14 +55,12 @@ public:
 
 private:
     asio::io_context::executor_type threadForNextConnection();
-    void acceptNext();
     void addClient(protocol::Socket socket);
     void StartNewGame(const std::vector<std::shared_ptr<protocol::Connection>>& clients);
     void handleWaitingClientDisconnect(const protocol::Connection& disconnectedClient);
 
     common::IoThreads& threads;
-    asio::ip::tcp::acceptor networkListener;
-    bool accepting = true;
+    AcceptLoop accept;
     std::int64_t nextClientId = 0;
     // Every connection accepted, for a stop to close what is left; the
     // expired entries are dropped whenever the list has doubled.

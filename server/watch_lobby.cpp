@@ -8,43 +8,43 @@
 #include <fmt/format.h>
 
 #include "common/log.hpp"
-#include "server/listen.hpp"
 #include "server/match_watch.hpp"
 #include "server/viewer.hpp"
 
 namespace server {
 
 WatchLobby::WatchLobby(common::IoThreads& threads_, const WatchLimits& limits_)
-    : threads(threads_), limits(limits_), listener(threads_.First()), ticker(threads_.First()) {}
+    : threads(threads_),
+      limits(limits_),
+      context(threads_.First()),
+      accept(threads_.First()),
+      ticker(threads_.First()) {}
 
 std::optional<protocol::Error> WatchLobby::Listen(const std::uint16_t port) {
-    if (const asio::error_code error = ListenOn(listener, std::nullopt, port)) {
-        return protocol::Error{fmt::format("listen tcp :{}: {}", port, error.message())};
-    }
-    return std::nullopt;
+    return accept.Listen({.Host = "", .Port = port});
 }
 
 std::uint16_t WatchLobby::Port() const {
-    asio::error_code error;
-    return listener.local_endpoint(error).port();
+    return accept.Port();
 }
 
 void WatchLobby::Serve() {
-    acceptNext();
-    tick();
+    startServing(std::nullopt);
 }
 
-void WatchLobby::acceptNext() {
-    listener.async_accept(threads.Next().get_executor(),
-                          [self = shared_from_this()](const asio::error_code& error, protocol::Socket socket) {
-                              if (!self->accepting) return;
-                              if (error) {
-                                  logging::Printf("{}", error.message());
-                              } else {
-                                  self->addViewer(std::move(socket));
-                              }
-                              self->acceptNext();
-                          });
+void WatchLobby::ServeWhenListening(const std::uint16_t port) {
+    startServing(port);
+}
+
+void WatchLobby::startServing(const std::optional<std::uint16_t> portToTake) {
+    const auto nextViewerLoop = [this] { return threads.Next().get_executor(); };
+    const auto takeViewer = [this](protocol::Socket socket) { addViewer(std::move(socket)); };
+    if (portToTake) {
+        accept.ServeWhenListening({.Host = "", .Port = *portToTake}, shared_from_this(), nextViewerLoop, takeViewer);
+    } else {
+        accept.Serve(shared_from_this(), nextViewerLoop, takeViewer);
+    }
+    tick();
 }
 
 void WatchLobby::addViewer(protocol::Socket socket) {
@@ -158,12 +158,11 @@ void WatchLobby::Gone(const Viewer& viewer) {
 }
 
 void WatchLobby::StopAccepting() {
-    // The listener and the ticker belong to the lobby's loop, which may be
-    // another thread than the caller's.
-    asio::post(listener.get_executor(), [self = shared_from_this()] {
+    // The accept loop and the ticker belong to the lobby's loop, which may
+    // be another thread than the caller's.
+    asio::post(context, [self = shared_from_this()] {
         self->accepting = false;
-        asio::error_code ignored;
-        self->listener.close(ignored);
+        self->accept.Stop();
         self->ticker.cancel();
     });
 }

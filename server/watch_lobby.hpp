@@ -27,6 +27,7 @@
 #include "protocol/error.hpp"
 #include "common/io_threads.hpp"
 #include "protocol/messages.hpp"
+#include "server/accept_loop.hpp"
 
 namespace server {
 
@@ -47,6 +48,9 @@ public:
     std::optional<protocol::Error> Listen(std::uint16_t port);
     // Starts the accept loop and the list's refresh.
     void Serve();
+    // Listens and serves, or, while `port` is taken, serves the matches'
+    // list without viewers and tries the port again every RetryInterval.
+    void ServeWhenListening(std::uint16_t port);
     std::uint16_t Port() const;
 
     // Viewers connected now; any thread.
@@ -67,7 +71,9 @@ public:
     void CloseAll();
 
 private:
-    void acceptNext();
+    // Accepts on the port listened on, or, given `portToTake`, on that port
+    // once it is free; and refreshes the list.
+    void startServing(std::optional<std::uint16_t> portToTake);
     void addViewer(protocol::Socket socket);
     void tick();
     // The list of running matches as every viewer receives it, made once.
@@ -75,7 +81,8 @@ private:
 
     common::IoThreads& threads;
     const WatchLimits limits;
-    asio::ip::tcp::acceptor listener;
+    asio::io_context& context;  // the accept loop's and the ticker's
+    AcceptLoop accept;
     asio::steady_timer ticker;
     std::uint64_t ticks = 0;
     bool accepting = true;

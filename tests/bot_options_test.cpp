@@ -48,7 +48,7 @@ TEST(BotOptions, ParsesTheSingleDashStyleAndRefusesTheRest) {
              o.Wpm = 30;
          })},
         {"-forever=false", {"-forever=false"}, Options{}},
-        {"arguments that are no options are ignored", {"stray", "-wpm", "25"}, With([](Options& o) { o.Wpm = 25; })},
+        {"-- ends the options", {"-wpm", "25", "--"}, With([](Options& o) { o.Wpm = 25; })},
         {"-h", {"-h"}, std::nullopt},
         {"-help", {"-help"}, std::nullopt},
         {"an unknown option", {"-speed", "9"}, std::nullopt},
@@ -71,6 +71,33 @@ TEST(BotOptions, ParsesTheSingleDashStyleAndRefusesTheRest) {
         EXPECT_EQ(parsed->Forever, c.expected->Forever);
         EXPECT_EQ(parsed->Matches, c.expected->Matches);
         EXPECT_EQ(parsed->Seconds, c.expected->Seconds);
+    }
+}
+
+// What is wrong is named on a line after the usage; a request for help or
+// an unknown option gets the usage alone.
+TEST(BotOptions, RefusesAWordAMissingValueAndABadValueNamingTheFault) {
+    struct Refused {
+        std::string name;
+        std::vector<std::string> arguments;
+        std::string problem;
+    };
+    const std::vector<Refused> cases{
+        {"a word that is no option", {"stray", "-wpm", "25"}, R"(argument "stray" is not an option)"},
+        {"a host without its option", {"-wpm", "25", "example.org"}, R"(argument "example.org" is not an option)"},
+        {"a value missing at the end", {"-level", "hard", "-connect"}, "option -connect needs a value"},
+        {"a speed that is no number", {"-wpm", "fast"}, R"(option -wpm takes a number from 1 to 1000, not "fast")"},
+        {"no typing at all", {"-wpm=0"}, R"(option -wpm takes a number from 1 to 1000, not "0")"},
+        {"too many pairs", {"-matches", "5001"}, R"(option -matches takes a number from 1 to 5000, not "5001")"},
+        {"a bound with a unit", {"-seconds", "5s"}, R"(option -seconds takes a number from 1 to 86400, not "5s")"},
+        {"a level that does not exist", {"-level", "expert"}, R"(option -level takes easy, normal or hard, not "expert")"},
+        {"help", {"-h"}, ""},
+        {"an unknown option", {"-speed", "9"}, ""},
+    };
+    for (const Refused& c : cases) {
+        std::string problem;
+        EXPECT_FALSE(bot::ParseOptions(c.arguments, &problem).has_value()) << c.name;
+        EXPECT_EQ(problem, c.problem) << c.name;
     }
 }
 

@@ -60,6 +60,15 @@ protected:
     std::unique_ptr<ChildProcess> server;
 };
 
+TEST(BotCommandLine, AValueThatIsNoNumberIsNamedAfterTheUsageAndExitsTwo) {
+    testing_support::ScratchDirectory scratch("bot_usage");
+    ChildProcess bot(testing_support::BotProgram(scratch.Path() / "bot.log", {"-wpm", "fast"}));
+    ASSERT_TRUE(bot.Started());
+    EXPECT_EQ(bot.Wait(10s), 2);
+    EXPECT_TRUE(bot.Log().starts_with("Usage of bot:\n")) << bot.Log();
+    EXPECT_TRUE(bot.Log().ends_with("\noption -wpm takes a number from 1 to 1000, not \"fast\"\n")) << bot.Log();
+}
+
 TEST_F(BotProgram, APairOfBotsPlaysAMatchToTheEndAndOneWins) {
     const auto first = StartBot("first", {});
     const auto second = StartBot("second", {});

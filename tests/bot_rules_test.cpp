@@ -31,6 +31,7 @@ using protocol::NetworkMessage;
 using protocol::Record;
 using testing_support::Duel;
 using testing_support::FrameMs;
+using testing_support::FrameTime;
 using testing_support::ReadFile;
 using testing_support::Referee;
 
@@ -120,6 +121,33 @@ TEST_F(BotRules, ForeverPlaysMatchAfterMatchOnTheSameGame) {
     EXPECT_TRUE(duel.referee.faults.empty()) << duel.referee.faults.front();
     EXPECT_GE(duel.referee.Count(0, protocol::MsgGameEnd) + duel.referee.Count(1, protocol::MsgGameEnd), 3)
         << "each match ends with ten kills";
+}
+
+// The bot's clock stays exact however long -forever runs: thirty days on, a
+// failed dial is tried again a second later to the frame, and a pair plays
+// a whole match on 10 ms frames.
+TEST_F(BotRules, ThirtyDaysOnTimedActionsStillComeOnTime) {
+    constexpr bot::Milliseconds ThirtyDays = std::chrono::hours(30 * 24);
+    int dials = 0;
+    const bot::Dialer refused = [&dials](client::LinkHandlers) -> bot::DialUnderWay {
+        ++dials;
+        return [] { return client::Dialing::Outcome{nullptr, "Connection refused", false}; };
+    };
+    bot::Bot lone(bot::Settings{bot::Level::Normal, 60, true, "lone", 5}, refused,
+                  std::make_shared<const client::TheCode>(mapText));
+    lone.Frame(bot::Milliseconds{0});
+    lone.Frame(ThirtyDays);
+    ASSERT_EQ(dials, 2) << "a dial at the start and one thirty days on";
+    for (int frame = 1; frame < 100; ++frame) lone.Frame(FrameTime);
+    EXPECT_EQ(dials, 2) << "dialled again before a second had passed";
+    lone.Frame(FrameTime);
+    EXPECT_EQ(dials, 3) << "not dialled again a second after the last";
+
+    Duel duel(mapText, bot::Settings{bot::Level::Hard, 400, false, "bot 1", 7},
+              bot::Settings{bot::Level::Normal, 400, false, "bot 2", 8});
+    for (const auto& bot : duel.bots) bot->Frame(ThirtyDays);
+    ASSERT_TRUE(duel.Play(30 * 60 * 1000)) << "no end within 30 minutes of frame time; the log ends:\n" << LogTail();
+    EXPECT_TRUE(duel.referee.faults.empty()) << duel.referee.faults.front();
 }
 
 TEST_F(BotRules, AnOpponentThatLeavesMidWordEndsTheMatchWithNothingMoreSent) {

@@ -30,6 +30,7 @@
 #include "protocol/encoding.hpp"
 #include "support/eventually.hpp"
 #include "support/fake_server.hpp"
+#include "support/full_listener.hpp"
 #include "support/game_canvas.hpp"
 #include "support/log_capture.hpp"
 
@@ -37,50 +38,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing_support::Eventually;
+using testing_support::FullListener;
 using testing_support::LogCapture;
 
 constexpr const char* Silent = "127.0.0.9";    // listens, but answers no dial
 constexpr const char* Refusing = "127.0.0.10";  // nothing listens
 constexpr const char* Starting = "127.0.0.11";  // starts a match at once
-
-sockaddr_in GamePortOf(const char* address) {
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(protocol::Port);
-    ::inet_pton(AF_INET, address, &at.sin_addr);
-    return at;
-}
-
-// A listener at `address` on the game's port that accepts nothing, its
-// queue filled by connections of its own.
-class FullListener {
-public:
-    explicit FullListener(const char* address) {
-        const sockaddr_in at = GamePortOf(address);
-        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (::bind(listener, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 || ::listen(listener, 0) != 0) {
-            error = std::string(address) + ": " + std::strerror(errno);
-            return;
-        }
-        for (int i = 0; i < 3; ++i) {
-            const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            ::connect(filler, reinterpret_cast<const sockaddr*>(&at), sizeof at);
-            fillers.push_back(filler);
-        }
-    }
-    ~FullListener() {
-        for (const int filler : fillers) ::close(filler);
-        ::close(listener);
-    }
-    FullListener(const FullListener&) = delete;
-    FullListener& operator=(const FullListener&) = delete;
-
-    std::string error;  // empty while listening
-
-private:
-    int listener = -1;
-    std::vector<int> fillers;
-};
 
 class Dialling : public testing_support::GameCanvas {
 protected:

@@ -44,6 +44,16 @@ TEST(ClientCommandLineTest, HelpAndUnknownOptionsPrintUsageNamingConnectAndExitT
     }
 }
 
+TEST(ClientCommandLineTest, AnOptionWithoutItsValueIsNamedAfterTheUsageAndExitsTwo) {
+    ScratchDirectory scratch("client_no_value");
+    const ClientHome home(scratch.Path(), "client");
+    auto client = home.Start({"-connect"}, testing_support::EnvironmentWith({{"DISPLAY", std::nullopt}}));
+    ASSERT_TRUE(client->Started());
+    EXPECT_EQ(client->Wait(20s), 2);
+    EXPECT_TRUE(client->Log().starts_with("Usage of client:\n")) << client->Log();
+    EXPECT_TRUE(client->Log().ends_with("\noption -connect needs a value\n")) << client->Log();
+}
+
 TEST(ClientCommandLineTest, ConnectToAHostWithoutServerEndsAtOnceWithZeroAndNoWindowOrLog) {
     // A server of someone else's, listening on every address, would answer.
     ASSERT_FALSE(testing_support::GamePortListening()) << "something listens on port 46337; stop it first";

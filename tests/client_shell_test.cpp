@@ -129,6 +129,34 @@ TEST(CommandLine, WatchTakesAHostAndGoesAlone) {
     EXPECT_NE(client::Usage.find("-watch"), std::string_view::npos);
 }
 
+// The client takes nothing but options: a stray word, an option at the end
+// without its value and a value it cannot use are named after the usage.
+TEST(CommandLine, RefusesAStrayWordAndAMissingValueNamingTheFault) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {{"example.org"}, R"(argument "example.org" is not an option)"},
+        {{"-connect", "example.org", "now"}, R"(argument "now" is not an option)"},
+        {{"-export", "3", "m.replay", "more"}, R"(argument "more" is not an option)"},
+        {{"--", "-connect"}, R"(argument "-connect" is not an option)"},
+        {{"-connect"}, "option -connect needs a value"},
+        {{"-drill", "--connect"}, "option --connect needs a value"},
+        {{"-export"}, "option -export needs a value"},
+        {{"-export", "3"}, "option -export needs a file to write after the match's id"},
+        {{"-coach", "often"}, "option -coach takes every or costly, not often"},
+        {{"-colour", "red"}, ""},  // an unknown option: the usage alone
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& argument : c.arguments) line += " '" + argument + "'";
+        std::string problem;
+        EXPECT_FALSE(client::ParseOptions(c.arguments, &problem).has_value()) << line;
+        EXPECT_EQ(problem, c.problem) << line;
+    }
+}
+
 TEST(ConfigFile, TrimsLineFeedsThenCarriageReturnsThenSpaces) {
     struct Case {
         std::string content;

@@ -58,6 +58,7 @@ TEST(ServerOptions, ParsesTheSingleDashStyleAndRefusesTheRest) {
          })},
         {"IPv6 in brackets", {"-metrics", "[::1]:80"}, With([](Options& o) { o.Metrics = ListenAddress{"::1", 80}; })},
         {"the longest drain", {"-drain", "86400"}, With([](Options& o) { o.Drain = std::chrono::seconds(86400); })},
+        {"-- ends the options", {"-drain", "5", "--"}, With([](Options& o) { o.Drain = std::chrono::seconds(5); })},
         {"help", {"-help"}, std::nullopt},
         {"-h", {"-h"}, std::nullopt},
         {"unknown option", {"-port", "1"}, std::nullopt},
@@ -89,6 +90,38 @@ TEST(ServerOptions, ParsesTheSingleDashStyleAndRefusesTheRest) {
         EXPECT_EQ(parsed->WatchPort, c.expected->WatchPort) << c.name;
         EXPECT_EQ(parsed->MaxViewers, c.expected->MaxViewers) << c.name;
         EXPECT_EQ(parsed->MaxViewersPerMatch, c.expected->MaxViewersPerMatch) << c.name;
+    }
+}
+
+// What is wrong is named on a line after the usage; a request for help or
+// an unknown option gets the usage alone.
+TEST(ServerOptions, RefusesAWordAMissingValueAndABadValueNamingTheFault) {
+    struct Refused {
+        std::string name;
+        std::vector<std::string> arguments;
+        std::string problem;
+    };
+    const std::vector<Refused> cases{
+        {"a port as a word", {"5000"}, R"(argument "5000" is not an option)"},
+        {"a word after the options", {"-watch", "5000", "extra"}, R"(argument "extra" is not an option)"},
+        {"a word after --", {"--", "5000"}, R"(argument "5000" is not an option)"},
+        {"a lone dash", {"-"}, R"(argument "-" is not an option)"},
+        {"a value missing at the end", {"-drain"}, "option -drain needs a value"},
+        {"a value missing, two dashes", {"-log-level", "info", "--metrics"}, "option --metrics needs a value"},
+        {"a drain that is no number", {"-drain", "forever"}, R"(option -drain takes a number from 0 to 86400, not "forever")"},
+        {"a drain joined, with a unit", {"-drain=30s"}, R"(option -drain takes a number from 0 to 86400, not "30s")"},
+        {"a watch port too large", {"-watch", "65536"}, R"(option -watch takes a number from 0 to 65535, not "65536")"},
+        {"a negative limit", {"-max-viewers", "-1"}, R"(option -max-viewers takes a number from 0 to 1000000, not "-1")"},
+        {"an unknown level", {"-log-level", "error"}, R"(option -log-level takes debug, info or warn, not "error")"},
+        {"metrics on a host name", {"-metrics", "localhost:9464"},
+         R"(option -metrics takes ADDR:PORT with an IP address, [IPv6] or none, and a port from 1 to 65535, not "localhost:9464")"},
+        {"help", {"-help"}, ""},
+        {"an unknown option", {"-port", "1"}, ""},
+    };
+    for (const Refused& c : cases) {
+        std::string problem;
+        EXPECT_FALSE(server::ParseOptions(c.arguments, &problem).has_value()) << c.name;
+        EXPECT_EQ(problem, c.problem) << c.name;
     }
 }
 

@@ -177,6 +177,17 @@ TEST(ServerOptionsProgram, ABadOptionPrintsTheUsageAndExitsTwo) {
     EXPECT_TRUE(server.Log().starts_with("Usage of server:\n  -metrics string\n")) << server.Log();
 }
 
+TEST(ServerOptionsProgram, AWordThatIsNoOptionIsNamedAfterTheUsageAndExitsTwo) {
+    ScratchDirectory scratch("server_stray_word");
+    testing_support::ProgramOptions options = testing_support::ServerProgram(scratch.Path());
+    options.Argv.push_back("5000");
+    ChildProcess server(options);
+    ASSERT_TRUE(server.Started());
+    EXPECT_EQ(server.Wait(10s), 2);
+    EXPECT_TRUE(server.Log().starts_with("Usage of server:\n")) << server.Log();
+    EXPECT_TRUE(server.Log().ends_with("\nargument \"5000\" is not an option\n")) << server.Log();
+}
+
 // A real Prometheus scrapes the server once a second and is asked, through
 // its query API, how many steps the server has relayed.
 TEST(ServerMetricsProgram, PrometheusScrapesTheServerAndAnswersForIt) {
@@ -234,6 +245,36 @@ TEST(ServiceUnit, SystemdFindsNothingWrongWithIt) {
                                                       testing_support::EnvironmentWith({}), 60s);
     EXPECT_EQ(verified.Status, 0) << verified.Output;
     EXPECT_EQ(verified.Output, "") << "every warning counts";
+}
+
+// The sysctl drop-in: every line a comment, blank or `key = value`, as
+// sysctl.d reads them, and the reserved ranges cover both of the game's ports.
+TEST(ServiceUnit, TheSysctlDropInReservesThePlayersAndTheWatchPort) {
+    std::ifstream dropIn(std::string(SOURCE_DIR) + "/deploy/60-vellastrine-ports.conf");
+    ASSERT_TRUE(dropIn.is_open());
+    std::string reserved;
+    std::string line;
+    while (std::getline(dropIn, line)) {
+        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        const auto pattern = testing_support::Pattern(R"(([a-z0-9_.]+) = ([0-9,-]+))");
+        ASSERT_TRUE(pattern.Matches(line)) << "not a sysctl setting: " << line;
+        if (line.starts_with("net.ipv4.ip_local_reserved_ports = ")) reserved = line.substr(line.find('=') + 2);
+    }
+    ASSERT_FALSE(reserved.empty()) << "no net.ipv4.ip_local_reserved_ports";
+    // "A,B-C,...": each port reserved when some range holds it.
+    const auto covered = [&reserved](const std::uint16_t port) {
+        std::stringstream ranges(reserved);
+        std::string range;
+        while (std::getline(ranges, range, ',')) {
+            const std::size_t dash = range.find('-');
+            const int low = std::stoi(range.substr(0, dash));
+            const int high = dash == std::string::npos ? low : std::stoi(range.substr(dash + 1));
+            if (low <= port && port <= high) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(covered(protocol::Port)) << reserved;
+    EXPECT_TRUE(covered(protocol::WatchPort)) << reserved;
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "protocol/messages.hpp"
+#include "server/accept_loop.hpp"
 #include "server/game.hpp"
+#include "server/listen.hpp"
 #include "server/viewer.hpp"
 #include "server/watch_lobby.hpp"
 #include "support/eventually.hpp"
@@ -37,12 +39,17 @@ class WatchTest : public testing_support::ServerFixture {
 protected:
     void SetUp() override { StartWith({}); }
 
-    void StartWith(const server::WatchLimits& limits) {
+    // `watchPort` 0: a free one, at once; else that one, once it is free.
+    void StartWith(const server::WatchLimits& limits, const std::uint16_t watchPort = 0) {
         lobby = std::make_shared<server::Server>(threads);
         ASSERT_FALSE(lobby->Listen(0).has_value());
         watching = std::make_shared<server::WatchLobby>(threads, limits);
-        ASSERT_FALSE(watching->Listen(0).has_value());
-        watching->Serve();
+        if (watchPort == 0) {
+            ASSERT_FALSE(watching->Listen(0).has_value());
+            watching->Serve();
+        } else {
+            watching->ServeWhenListening(watchPort);
+        }
         lobby->LetWatch(watching);
         lobby->Serve();
         threads.Start();
@@ -53,8 +60,10 @@ protected:
         ServerFixture::TearDown();
     }
 
-    std::shared_ptr<WirePeer> ConnectViewer(const int receiveBuffer = 0) {
-        auto viewer = std::make_shared<WirePeer>(watching->Port(), receiveBuffer, "127.0.0.1", protocol::Side::Viewer);
+    std::shared_ptr<WirePeer> ConnectViewer(const int receiveBuffer = 0) { return ConnectViewerTo(watching->Port(), receiveBuffer); }
+
+    std::shared_ptr<WirePeer> ConnectViewerTo(const std::uint16_t port, const int receiveBuffer = 0) {
+        auto viewer = std::make_shared<WirePeer>(port, receiveBuffer, "127.0.0.1", protocol::Side::Viewer);
         EXPECT_TRUE(viewer->Connected());
         viewers.push_back(viewer);
         return viewer;
@@ -192,6 +201,36 @@ TEST_F(WatchTest, LateViewerGetsTheMatchFromItsStartThenLiveThenItsEndAndTheList
     // The players got exactly each other's commands, and nothing else.
     EXPECT_FALSE(first->Receive(100ms).has_value());
     EXPECT_FALSE(second->Receive(100ms).has_value());
+}
+
+// Something else holds the watch port as the server starts.
+class TakenWatchPortTest : public WatchTest {
+protected:
+    void SetUp() override {}
+};
+
+TEST_F(TakenWatchPortTest, PlayersPlayMeanwhileAndViewersWatchOnceThePortIsFree) {
+    asio::io_context holderContext;
+    asio::ip::tcp::acceptor holder(holderContext);
+    ASSERT_FALSE(server::ListenOn(holder, std::nullopt, 0));
+    const std::uint16_t port = holder.local_endpoint().port();
+    StartWith({}, port);
+    const std::string taken = fmt::format("listen tcp :{}: {}", port, asio::error_code(asio::error::address_in_use).message());
+    ASSERT_TRUE(log.WaitFor(fmt::format(fmt::runtime(server::WillRetryText), taken, server::RetryInterval.count())));
+
+    auto [first, second] = ConnectPair();
+    ASSERT_TRUE(first->Send(protocol::MsgMoveRight));
+    ExpectRelayed(*second, protocol::MsgMoveRight);
+
+    holder.close();
+    // A try every five seconds takes the port within ten.
+    ASSERT_TRUE(log.WaitFor(fmt::format(fmt::runtime(server::ListeningNowText), "", port), 1, 10s));
+    auto viewer = ConnectViewerTo(port);
+    ASSERT_EQ(ReceiveList(*viewer).size(), 1u) << viewer->lastError;
+    ASSERT_TRUE(Pick(*viewer, 1));
+    const auto start = ReceiveAfterLists(*viewer);
+    ASSERT_TRUE(start.has_value());
+    EXPECT_EQ(start->Code, protocol::MsgWatchStart) << viewer->lastError;
 }
 
 TEST_F(WatchTest, PlayerLeavingEndsTheMatchForItsViewersWithTheOtherAsWinner) {

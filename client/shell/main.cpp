@@ -17,17 +17,14 @@
 #include "client/shell/game.hpp"
 #include "client/shell/options.hpp"
 #include "client/shell/replay_source.hpp"
+#include "common/command_line.hpp"
 #include "common/log.hpp"
 
 int main(int argc, char** argv) {
     std::string problem;
     const std::optional<client::Options> options =
         client::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &problem);
-    if (!options) {
-        if (!problem.empty()) std::fputs((problem + "\n").c_str(), stderr);
-        std::fputs(std::string(client::Usage).c_str(), stderr);
-        return 2;
-    }
+    if (!options) return common::RefuseCommandLine(client::Usage, problem);
     const std::filesystem::path history =
         options->History.empty() ? client::DefaultPath() : std::filesystem::path(options->History);
     if (options->Report) return client::PrintHistoryReport(history, stdout);

@@ -7,23 +7,20 @@
 namespace client {
 
 using common::CommandLineOption;
+using common::OptionTakes;
 
 namespace {
 
-// The argument after -export's id: `-export N FILE` or `-export=N FILE`.
-std::optional<std::string> ExportFile(const std::vector<std::string>& arguments) {
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--") return std::nullopt;
-        const std::size_t after = argument == "-export" || argument == "--export" ? i + 2
-                                  : argument.starts_with("-export=") || argument.starts_with("--export=") ? i + 1
-                                                                                                          : 0;
-        if (after == 0) continue;
-        if (after < arguments.size()) return arguments[after];
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
+constexpr common::KnownOption Known[] = {
+    {"connect", OptionTakes::Value},
+    {"history", OptionTakes::Value},
+    {"export", OptionTakes::ValueAndWord},
+    {"replay", OptionTakes::Value},
+    {"coach", OptionTakes::Value},
+    {"watch", OptionTakes::Value},
+    {"report", OptionTakes::Nothing},
+    {"drill", OptionTakes::Nothing},
+};
 
 }  // namespace
 
@@ -32,19 +29,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         if (problem != nullptr) *problem = std::move(text);
         return std::nullopt;
     };
-    const auto given = common::SplitOptions(arguments, [](const std::string_view name) { return name == "report" || name == "drill"; });
-    if (!given) {
-        // Only an option that ends the line can lack its value.
-        const std::string& last = arguments.back();
-        const std::string_view name = std::string_view(last).substr(last.starts_with("--") ? 2 : 1);
-        if (name == "connect" || name == "history" || name == "export" || name == "replay" || name == "coach" ||
-            name == "watch") {
-            return say("option " + last + " needs a value");
-        }
-        return std::nullopt;
-    }
+    const common::SplitCommandLine given = common::SplitOptions(arguments, Known);
+    if (given.Refused) return say(given.Fault);
     Options options;
-    for (const CommandLineOption& option : *given) {
+    for (const CommandLineOption& option : given.Options) {
         if (option.Name == "report" || option.Name == "drill") {
             const std::optional<bool> on = common::SwitchValue(option);
             if (!on) return std::nullopt;
@@ -58,10 +46,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
             if (failed != std::errc{} || end != text.data() + text.size() || id <= 0) {
                 return say("option -export needs a match's id from -report, not \"" + text + "\"");
             }
-            const std::optional<std::string> file = ExportFile(arguments);
-            if (!file || file->empty()) return say("option -export needs a file to write after the match's id");
+            if (!option.Word || option.Word->empty()) {
+                return say("option -export needs a file to write after the match's id");
+            }
             options.Export = id;
-            options.ExportFile = *file;
+            options.ExportFile = *option.Word;
         } else if (option.Name == "history") {
             if (option.Value->empty()) return say("option -history needs a file, not an empty name");
             options.History = *option.Value;
@@ -79,8 +68,6 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         } else if (option.Name == "watch") {
             if (option.Value->empty()) return say("option -watch needs a host, not an empty name");
             options.Watch = *option.Value;
-        } else {
-            return std::nullopt;  // -h, -help and every unknown option
         }
     }
     if (!options.Watch.empty() && (!options.Connect.empty() || options.Drill || !options.Replay.empty() || options.Export)) {

@@ -48,9 +48,9 @@ inline constexpr std::string_view Usage =
     "    \tserver host whose running matches to watch (port 46338)\n";
 
 // The options, or nothing when the command line asks for help, names an
-// unknown option, or gives an option that takes a value none or a value it
-// cannot use (the caller prints `problem`, when there is one, and Usage, and
-// exits with status 2).
+// unknown option, holds a word that is no option, or gives an option that
+// takes a value none or a value it cannot use (the caller prints Usage and
+// `problem`, when there is one, and exits with status 2).
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string* problem = nullptr);
 
 }  // namespace client

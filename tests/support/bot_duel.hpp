@@ -33,6 +33,7 @@ using protocol::NetworkMessage;
 using protocol::Record;
 
 inline constexpr float FrameMs = 10;
+inline constexpr bot::Milliseconds FrameTime{10};
 
 inline std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -131,8 +132,8 @@ public:
     // passed; true when done.
     bool PlayUntil(const std::function<bool()>& done, const float limitMs) {
         for (const long first = frame; static_cast<float>(frame - first) * FrameMs < limitMs; ++frame) {
-            bots[0]->Frame(FrameMs);
-            bots[1]->Frame(FrameMs);
+            bots[0]->Frame(FrameTime);
+            bots[1]->Frame(FrameTime);
             if (done()) return true;
         }
         return false;
@@ -159,7 +160,7 @@ private:
                 [this, seat] { closed(seat); });
             seats[seat] = Seat{std::move(deliver), link->Serial(), true};
             if (seats[0].open && seats[1].open) startMatch();
-            return link;
+            return [link]() -> std::optional<client::Dialing::Outcome> { return client::Dialing::Outcome{link, {}, false}; };
         };
     }
 
