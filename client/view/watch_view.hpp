@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "client/core/driven_match.hpp"
+#include "client/core/end_state.hpp"
 #include "client/core/watch_session.hpp"
 #include "client/view/fonts.hpp"
 #include "client/view/page_view.hpp"
@@ -34,10 +35,6 @@ inline constexpr std::string_view WatchMatchKeys = "Tab  follow the other player
 // The list's lines, one a match: "Match 3: 1:05, 4 to 2 kills", the selected
 // one between asterisks.
 std::vector<std::string> ListLines(const std::vector<protocol::MessageListedMatch>& matches, std::size_t selected);
-// The end's lines: who won, then each player's kills and deaths, then,
-// once scored, each player's trips against par.
-std::vector<std::string> WatchEndLines(const DrivenMatch& match,
-                                       const std::optional<std::array<MatchReport, 2>>& tripReports);
 
 class WatchView {
 public:
