@@ -50,11 +50,10 @@ std::string MatchEndLine(const Match& match);
 // "Replay ended: kills ...", the log's line of a recording's end.
 std::string PlaybackEndLine(const DrivenMatch& match);
 
-// The end screen's headline, over a match and a recording alike: whether
-// the local player (in a recording, the one who recorded it) won.
+// The end screen's headline, over a match and a recording alike, as the
+// local player (in a recording, the one who recorded it) won or lost.
 inline constexpr std::string_view WonText = "You won!";
 inline constexpr std::string_view LostText = "You lost!";
-inline constexpr std::string_view EndScreenText(const bool won) { return won ? WonText : LostText; }
 
 // A watched match's end: who won, then each player's kills and deaths,
 // then, once scored, each player's trips against par.

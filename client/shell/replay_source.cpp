@@ -82,7 +82,8 @@ Loaded<std::vector<ReplayListing>> RecentReplays(const std::filesystem::path& hi
 // Either way the bytes are a replay file's, read against the page this game
 // plays on.
 Loaded<std::shared_ptr<const MatchRecording>> LoadReplay(const std::filesystem::path& history,
-                                                         const std::string_view idOrFile, const std::uint64_t pageHash) {
+                                                         const std::string_view idOrFile,
+                                                         const std::uint64_t pageHash) {
     const std::optional<std::int64_t> id = MatchId(idOrFile);
     const Loaded<protocol::Bytes> bytes =
         id ? FromHistory(history, *id) : FromFile(std::filesystem::path(std::string(idOrFile)));

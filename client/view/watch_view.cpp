@@ -32,8 +32,9 @@ std::vector<std::string> ListLines(const std::vector<protocol::MessageListedMatc
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < matches.size(); ++i) {
         const protocol::MessageListedMatch& listed = matches[i];
-        const std::string line = fmt::format("Match {}: {}, {} to {} kills", listed.MatchId, Clock(static_cast<double>(listed.Seconds)),
-                                             listed.FirstKills, listed.SecondKills);
+        const std::string line = fmt::format("Match {}: {}, {} to {} kills", listed.MatchId,
+                                             Clock(static_cast<double>(listed.Seconds)), listed.FirstKills,
+                                             listed.SecondKills);
         lines.push_back(i == selected ? "*" + line + "*" : line);
     }
     return lines;

@@ -51,8 +51,8 @@ public:
     void PrepareMatch(SDL_Renderer* renderer, const Fonts& fonts, const WatchSession& viewer,
                       std::uint64_t matchNumber);
     // The other player, then the followed one over it, the code when
-    // `showCode`, the keys, the missed start's line, and the end's panel
-    // once over.
+    // `showCode`, the missed start's line, the keys in a corner that hides
+    // neither player nor that line, and the end's panel once over.
     void DrawMatch(SDL_Renderer* renderer, const WatchSession& viewer, bool showCode);
 
     // Where the players' pictures come from; LoadSprite by default.
