@@ -533,7 +533,7 @@ TEST_F(HistoryTest, ReportPrintsTheMatchesThenTheRoundsNewestLast) {
               "Matches\n"
               "  Id  Date              Outcome        Efficiency  At par    WPM  Accuracy  Words  Damage  Kills  Deaths  Length\n"
               "   2  2024-05-01 09:15  opponent left        none     0/0    0.0      100%      0       0      0       0    0:09\n"
-              "   1  2024-05-02 10:30  won                   63%     1/2   20.0       80%      9     131     10       3    3:08\n"
+              "   1  2024-05-02 10:30  won                   63%     1/2   20.0       80%      9     131     10       3    3:07\n"
               "\n"
               "Drill rounds\n"
               "Date              Targets  Efficiency    Time\n"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <string>
 #include <vector>
@@ -106,6 +107,30 @@ TEST(MatchReport, AMatchWithoutATripReportsNoEfficiency) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "Motion efficiency: no trips");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Every trip at par"), 0);
+}
+
+// One clock for every screen and the history's report: whole seconds, the
+// part of one not yet full left out; a figure from outside shows as a time.
+TEST(MatchReport, TimeShowsAsMinutesAndWholeSeconds) {
+    const struct {
+        double seconds;
+        const char* shown;
+    } cases[] = {
+        {0, "0:00"},          {5.6, "0:05"},       {59.999, "0:59"},      {60, "1:00"},
+        {187.5, "3:07"},      {3600, "60:00"},     {-3, "0:00"},          {std::nan(""), "0:00"},
+        {1e300, "153333333333333333:20"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(client::Clock(c.seconds), c.shown) << c.seconds;
+}
+
+// Each outcome keeps its own key in the history, so that what is saved
+// reads back as the same outcome; a key of no outcome reads as a loss.
+TEST(MatchReport, EveryOutcomeReadsBackFromItsKey) {
+    for (const client::OutcomeWords& words : client::OutcomeTable) {
+        EXPECT_EQ(client::OutcomeOfKey(words.Key), words.Outcome) << words.Key;
+        EXPECT_EQ(&client::WordsOf(words.Outcome), &words) << words.Key;
+    }
+    EXPECT_EQ(client::OutcomeOfKey("draw"), client::MatchOutcome::Lost);
 }
 
 TEST(MatchReport, WhereATripBeginsAndEnds) {

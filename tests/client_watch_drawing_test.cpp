@@ -37,6 +37,12 @@ protected:
         view.UseSpriteLoader([=](const std::string& path) { return path == "data/player1.png" ? first : second; });
     }
 
+    // The view's textures go before the renderer that made them.
+    void TearDown() override {
+        view = client::WatchView{};
+        GameCanvas::TearDown();
+    }
+
     // Match 4 between a player at `first` and one at `second`, joined as
     // the server sends it, `missed` commands of its start not kept.
     void Join(const std::int64_t missed = 0, const Position first = {640, 424}, const Position second = {832, 424}) {
@@ -169,6 +175,52 @@ TEST_F(WatchDrawing, ListShowsEachMatchAndMarksTheSelectedOne) {
     const auto title = RenderText(game.GameFonts().reportFont.get(), client::WatchListTitle);
     EXPECT_TRUE(ShowsText(title.get(), client::CanvasWidth / 2 - title->w / 2, 24));
 }
+
+// A player standing still in any corner of the view shows whole: the keys
+// line goes to a corner clear of both players. The camera follows the first
+// player: at row 0 or 19 it stands at the map's top or bottom edge; at row 4
+// at the top, which puts row 10 at the canvas's foot.
+struct CornerCase {
+    const char* name;
+    Position first;
+    Position second;
+};
+
+constexpr Position Cell(const int column, const int row) {
+    return Position{static_cast<float>(column * client::CellSize + client::CellSize / 2),
+                    static_cast<float>(row * client::CellSize + client::CellSize / 2)};
+}
+
+class WatchCorners : public WatchDrawing, public ::testing::WithParamInterface<CornerCase> {};
+
+TEST_P(WatchCorners, NoLineHidesAPlayerInACornerOfTheView) {
+    Join(0, GetParam().first, GetParam().second);
+    for (int moment = 0; moment < 10; ++moment) {
+        viewer.Update(16);
+        Draw();
+        for (const std::uint8_t p : {0, 1}) {
+            const client::ScreenPoint at = viewer.Match()->PlayerAt(p).ScreenPosition(viewer.Match()->View());
+            for (int y = at.Y; y < at.Y + client::CellSize; ++y) {
+                for (int x = at.X; x < at.X + client::CellSize; ++x) {
+                    ASSERT_EQ(Pixel(x, y), p == 0 ? Magenta : Blue) << "player " << p + 1 << ", pixel (" << x << ", "
+                                                                    << y << "), moment " << moment;
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachCorner, WatchCorners,
+    ::testing::Values(CornerCase{"FirstTopLeft", Cell(0, 0), Cell(10, 4)},
+                      CornerCase{"FirstTopRight", Cell(19, 0), Cell(10, 4)},
+                      CornerCase{"FirstBottomLeft", Cell(0, 19), Cell(10, 15)},
+                      CornerCase{"FirstBottomRight", Cell(19, 19), Cell(10, 15)},
+                      CornerCase{"SecondTopLeft", Cell(10, 4), Cell(0, 0)},
+                      CornerCase{"SecondTopRight", Cell(10, 4), Cell(19, 0)},
+                      CornerCase{"SecondBottomLeft", Cell(10, 4), Cell(0, 10)},
+                      CornerCase{"SecondBottomRight", Cell(10, 4), Cell(19, 10)}),
+    [](const ::testing::TestParamInfo<CornerCase>& param) { return std::string(param.param.name); });
 
 // The shell's watching, begun from a running game, against a port where
 // nothing listens: the list says the server is lost, and Escape ends the

@@ -8,6 +8,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "client/core/match/clock_text.hpp"
 #include "client/history/history_store.hpp"
 #include "common/log.hpp"
 
@@ -30,22 +31,6 @@ std::string Date(const std::chrono::sys_seconds time) {
     return fmt::format("{:%Y-%m-%d %H:%M}", local);
 }
 
-// Minutes and seconds: "5:07".
-std::string Duration(const double seconds) {
-    const auto whole = static_cast<std::int64_t>(std::lround(std::max(seconds, 0.0)));
-    return fmt::format("{}:{:02}", whole / 60, whole % 60);
-}
-
-std::string_view OutcomeText(const MatchOutcome outcome) {
-    switch (outcome) {
-        case MatchOutcome::Won: return "won";
-        case MatchOutcome::Lost: return "lost";
-        case MatchOutcome::OpponentLeft: return "opponent left";
-        case MatchOutcome::Quit: return "you left";
-    }
-    return "";
-}
-
 }  // namespace
 
 std::string HistoryTables(const std::vector<SavedMatch>& matches, const std::vector<SavedRound>& rounds) {
@@ -56,12 +41,12 @@ std::string HistoryTables(const std::vector<SavedMatch>& matches, const std::vec
         fmt::format_to(out, fmt::runtime(MatchRow), "Id", "Date", "Outcome", "Efficiency", "At par", "WPM", "Accuracy",
                        "Words", "Damage", "Kills", "Deaths", "Length");
         for (const SavedMatch& match : matches) {
-            fmt::format_to(out, fmt::runtime(MatchRow), match.Id, Date(match.Time), OutcomeText(match.Outcome),
+            fmt::format_to(out, fmt::runtime(MatchRow), match.Id, Date(match.Time), WordsOf(match.Outcome).Reported,
                            match.Trips > 0 ? fmt::format("{}%", match.EfficiencyPercent()) : std::string(NoTripsCell),
                            fmt::format("{}/{}", match.TripsAtPar, match.Trips),
                            fmt::format("{:.1f}", match.WordsPerMinute()), fmt::format("{}%", match.AccuracyPercent()),
                            match.WordsCompleted, match.DamageDealt, match.Kills, match.Deaths,
-                           Duration(match.Seconds));
+                           Clock(match.Seconds));
         }
     }
     if (!rounds.empty()) {
@@ -70,7 +55,7 @@ std::string HistoryTables(const std::vector<SavedMatch>& matches, const std::vec
         fmt::format_to(out, fmt::runtime(RoundRow), "Date", "Targets", "Efficiency", "Time");
         for (const SavedRound& round : rounds) {
             fmt::format_to(out, fmt::runtime(RoundRow), Date(round.Time), round.Targets,
-                           fmt::format("{}%", round.EfficiencyPercent()), Duration(round.Seconds));
+                           fmt::format("{}%", round.EfficiencyPercent()), Clock(round.Seconds));
         }
     }
     return text;

@@ -80,16 +80,6 @@ CREATE TABLE replays (
 )",
 };
 
-// The outcome's stable key in the file.
-constexpr std::array<std::string_view, 4> OutcomeKeys{"won", "lost", "left", "quit"};
-
-std::string_view OutcomeKey(const MatchOutcome outcome) { return OutcomeKeys[static_cast<std::size_t>(outcome)]; }
-
-MatchOutcome OutcomeOfKey(const std::string_view key) {
-    const auto found = std::find(OutcomeKeys.begin(), OutcomeKeys.end(), key);
-    return found == OutcomeKeys.end() ? MatchOutcome::Lost : static_cast<MatchOutcome>(found - OutcomeKeys.begin());
-}
-
 // The motion a saved name stands for; none for a name that is not a motion's.
 std::optional<Motion> MotionOfName(const std::string_view name) {
     const auto found = std::find(MotionNames.begin() + 1, MotionNames.end(), name);
@@ -213,7 +203,7 @@ std::optional<protocol::Error> HistoryStore::Save(const MatchReport& report, con
         " insert_keys, correct_keys, words, damage, kills, deaths, seconds)"
         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
     match.Bind(1, static_cast<std::int64_t>(time.time_since_epoch().count()));
-    match.Bind(2, OutcomeKey(report.Outcome));
+    match.Bind(2, WordsOf(report.Outcome).Key);
     match.Bind(3, static_cast<std::int64_t>(report.Trips.size()));
     match.Bind(4, report.TripsAtPar());
     match.Bind(5, report.TripKeys());

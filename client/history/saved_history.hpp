@@ -7,10 +7,12 @@
 
 #include "client/core/drill/drill_report.hpp"
 #include "client/core/teaching/match_report.hpp"
+#include "client/core/match/typing_counts.hpp"
 
 namespace client {
 
-struct SavedMatch {
+// The typing as its counts, then the rest of the report's figures.
+struct SavedMatch : TypingCounts {
     std::int64_t Id = 0;  // names it to -export
     std::chrono::sys_seconds Time{};  // when it ended
     MatchOutcome Outcome = MatchOutcome::Lost;
@@ -18,31 +20,13 @@ struct SavedMatch {
     std::int64_t TripsAtPar = 0;
     std::int64_t TripKeys = 0;
     std::int64_t TripPar = 0;
-    double InsertSeconds = 0;
-    std::int64_t LettersTyped = 0;
-    std::int64_t InsertKeys = 0;
-    std::int64_t CorrectKeys = 0;
-    std::int64_t WordsCompleted = 0;
-    std::int64_t DamageDealt = 0;
     std::int64_t Kills = 0;
     std::int64_t Deaths = 0;
     double Seconds = 0;
     bool HasReplay = false;  // its recording is kept
 
-    // The report's own measures, from the saved figures.
+    // The report's own measure, from the saved figures.
     std::int64_t EfficiencyPercent() const { return client::EfficiencyPercent(TripPar, TripKeys); }
-    double WordsPerMinute() const { return typing().WordsPerMinute(); }
-    std::int64_t AccuracyPercent() const { return typing().AccuracyPercent(); }
-
-private:
-    MatchReport typing() const {
-        MatchReport report;
-        report.InsertSeconds = InsertSeconds;
-        report.LettersTyped = LettersTyped;
-        report.InsertKeys = InsertKeys;
-        report.CorrectKeys = CorrectKeys;
-        return report;
-    }
 };
 
 struct SavedRound {

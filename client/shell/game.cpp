@@ -55,11 +55,9 @@ void Game::KeepHistoryIn(const std::filesystem::path& path) {
     history = std::make_unique<HistoryKeeper>(path);
     historyPath = path;
     session.OnMatchEnd = [this](const MatchReport& report, std::shared_ptr<const MatchRecording> recording) {
-        // The page every match is played on, read once: its hash names it
-        // in each replay.
-        if (!page) page = PageHash(ReadWholeFile(std::string(MapTextPath)).Bytes);
+        // The hash of the page every match is played on names it in each replay.
         history->Save(report, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()),
-                      std::move(recording), *page);
+                      std::move(recording), session.CodeMap()->Hash());
     };
     session.OnRoundEnd = [this](const RoundReport& report) {
         history->Save(report, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
@@ -117,7 +115,7 @@ void Game::Connect(const std::string& address) {
 void Game::Watch(const std::string& address, const std::uint16_t port) {
     SDL_InitSubSystem(SDL_INIT_EVENTS);
     watchFromMenu = running;
-    watching = std::make_unique<WatchSession>(LoadTheCode());
+    watching = std::make_unique<WatchSession>(session.CodeMap());
     watchSelected = 0;
     watchShowsCode = false;
     dialledHost = address;
@@ -326,7 +324,7 @@ void Game::handleReplaysKeyDown(const KeyPress& key) {
     case ReplayList::Choice::Back: session.leaveToMenu(); return;
     case ReplayList::Choice::Play: {
         const Loaded<std::shared_ptr<const MatchRecording>> loaded =
-            LoadReplay(historyPath, replayList.SelectedListing()->Id);
+            LoadReplay(historyPath, replayList.SelectedListing()->Id, session.CodeMap()->Hash());
         if (loaded.Error) {
             logging::Print(loaded.Error->Text);
             return;

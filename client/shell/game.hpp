@@ -151,7 +151,6 @@ private:
     std::filesystem::path historyPath;
     bool quitAfterPlayback = false;  // a playback from the command line
     std::unique_ptr<HistoryKeeper> history;
-    std::optional<std::uint64_t> page;  // the hash of data/map.txt, once a match has ended
     std::shared_ptr<const HistoryProgress> shownProgress;  // what the progress view was prepared with
     std::chrono::milliseconds dialLimit = DialLimit;
     std::string dialledHost;

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     if (!history.empty()) game.KeepHistoryIn(history);
     if (!options->Replay.empty()) {
         const client::Loaded<std::shared_ptr<const client::MatchRecording>> recording =
-            client::LoadReplay(history, options->Replay);
+            client::LoadReplay(history, options->Replay, game.CurrentSession().CodeMap()->Hash());
         if (recording.Error) {
             logging::Print(recording.Error->Text);
             return 1;

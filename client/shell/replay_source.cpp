@@ -18,16 +18,6 @@ namespace {
 // that is no replay, and is not read into memory.
 constexpr std::uintmax_t LargestReplayFile = 16 * 1024 * 1024;
 
-std::string_view OutcomeWord(const MatchOutcome outcome) {
-    switch (outcome) {
-    case MatchOutcome::Won: return "won";
-    case MatchOutcome::Lost: return "lost";
-    case MatchOutcome::OpponentLeft: return "won, the opponent left";
-    case MatchOutcome::Quit: return "you left";
-    }
-    return "";
-}
-
 // A match's id as -report lists it: a positive whole number, nothing else.
 std::optional<std::int64_t> MatchId(const std::string_view text) {
     std::int64_t id = 0;
@@ -68,7 +58,7 @@ std::string ListingLine(const ReplayListing& listing) {
     const std::string efficiency =
         listing.EfficiencyPercent ? fmt::format("{}%", *listing.EfficiencyPercent) : std::string("no trips");
     return fmt::format("{:%Y-%m-%d %H:%M}  {}  {}", std::chrono::floor<std::chrono::minutes>(listing.Time),
-                       OutcomeWord(listing.Outcome), efficiency);
+                       WordsOf(listing.Outcome).Listed, efficiency);
 }
 
 // A history not made yet holds no match; the list does not make it.
@@ -92,14 +82,13 @@ Loaded<std::vector<ReplayListing>> RecentReplays(const std::filesystem::path& hi
 // Either way the bytes are a replay file's, read against the page this game
 // plays on.
 Loaded<std::shared_ptr<const MatchRecording>> LoadReplay(const std::filesystem::path& history,
-                                                         const std::string_view idOrFile) {
+                                                         const std::string_view idOrFile,
+                                                         const std::uint64_t pageHash) {
     const std::optional<std::int64_t> id = MatchId(idOrFile);
     const Loaded<protocol::Bytes> bytes =
         id ? FromHistory(history, *id) : FromFile(std::filesystem::path(std::string(idOrFile)));
     if (bytes.Error) return {nullptr, bytes.Error};
-    const FileContent page = ReadWholeFile(std::string(MapTextPath));
-    if (page.Error) return {nullptr, page.Error};
-    ReplayRead read = ReadReplay(bytes.Value, PageHash(page.Bytes));
+    ReplayRead read = ReadReplay(bytes.Value, pageHash);
     if (read.Error) return {nullptr, protocol::Error{fmt::format("{}: {}", idOrFile, read.Error->Text)}};
     return {std::make_shared<const MatchRecording>(std::move(*read.Recording)), std::nullopt};
 }

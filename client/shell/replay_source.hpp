@@ -42,10 +42,11 @@ std::string ListingLine(const ReplayListing& listing);
 Loaded<std::vector<ReplayListing>> RecentReplays(const std::filesystem::path& history, std::size_t count);
 
 // The recording of the match `idOrFile` names in the history at `history`
-// (a whole number: a match's id), or of the replay file at that path; or the
-// one line that says why there is none: no such match or file, not a
-// replay, another version, another code page, or corrupt.
+// (a whole number: a match's id), or of the replay file at that path, read
+// against the page of `pageHash` (TheCode::Hash); or the one line that says
+// why there is none: no such match or file, not a replay, another version,
+// another code page, or corrupt.
 Loaded<std::shared_ptr<const MatchRecording>> LoadReplay(const std::filesystem::path& history,
-                                                         std::string_view idOrFile);
+                                                         std::string_view idOrFile, std::uint64_t pageHash);
 
 }  // namespace client

@@ -11,12 +11,16 @@
 #include "client/view/clear_corner.hpp"
 #include "client/view/colours.hpp"
 #include "client/view/match_view.hpp"
+#include "client/view/panel.hpp"
 #include "client/view/player_view.hpp"
 
 namespace client {
 namespace {
 
+// Denser than other panels: the round's panels hold several lines, read
+// while the player moves.
 constexpr int Padding = 10;
+constexpr std::uint8_t DrillPanelAlpha = 230;
 constexpr SDL_Color TargetColour{255, 214, 0, 255};
 constexpr int FrameWidth = 4;
 
@@ -113,10 +117,7 @@ Rect DrillView::panelSize(const std::vector<const Line*>& lines) {
 void DrillView::drawPanel(SDL_Renderer* renderer, const std::vector<const Line*>& lines, const Rect& panel,
                           const bool centred) {
     if (panel.H <= 2 * Padding) return;
-    const SDL_Rect fill{panel.X, panel.Y, panel.W, panel.H};
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 230);
-    SDL_RenderFillRect(renderer, &fill);
+    FillPanel(renderer, panel, DrillPanelAlpha);
     int top = panel.Y + Padding;
     for (const Line* line : lines) {
         const int x = centred ? panel.X + panel.W / 2 - line->Rendered.Width / 2 : panel.X + Padding;

@@ -5,6 +5,8 @@
 #include <array>
 
 #include "client/view/colours.hpp"
+#include "client/view/panel.hpp"
+#include "client/view/play_field.hpp"
 #include "client/view/player_view.hpp"
 #include "client/view/screen_texts.hpp"
 #include "client/view/text_panel.hpp"
@@ -42,9 +44,8 @@ void MatchView::Prepare(SDL_Renderer* renderer, const Fonts& fonts, const Match&
 // The report under the end text, on a dark panel that keeps it readable over
 // the map, the players and the code.
 void MatchView::drawReport(SDL_Renderer* renderer, const Texture& endText) const {
-    constexpr int Padding = 12;
     // Below the end text's last row, as CopyCentred places it.
-    DrawTextPanel(renderer, reportLines, CanvasHeight / 2 - endText.Height / 2 + endText.Height + 2 * Padding);
+    DrawTextPanel(renderer, reportLines, CanvasHeight / 2 - endText.Height / 2 + endText.Height + 2 * PanelPadding);
 }
 
 void MatchView::Draw(SDL_Renderer* renderer, const Match& match) {
@@ -54,21 +55,14 @@ void MatchView::Draw(SDL_Renderer* renderer, const Match& match) {
     const Target* target = match.Attack().CurrentTarget();
     const bool targetMarked = target != nullptr && target->IsAlive();
 
-    // What lies between the map and the code text.
-    Spots spots;
-    if (match.ShowTheCode()) {
-        if (targetMarked) {
-            const ScreenPoint at = target->ScreenPosition(camera);
-            spots.Add(Rect{at.X, at.Y, CellSize, CellSize});
-        }
-        spots.Add(otherPlayer.DrawnArea(camera));
-        spots.Add(localPlayer.DrawnArea(camera));
+    // The target's marker lies under the players.
+    PageMark marker{std::nullopt, [&] { DrawTargetMarker(renderer, target, camera); }};
+    if (targetMarked) {
+        const ScreenPoint at = target->ScreenPosition(camera);
+        marker.Area = Rect{at.X, at.Y, CellSize, CellSize};
     }
-    page.Under(renderer, camera, match.ShowTheCode(), spots);
-    DrawTargetMarker(renderer, target, camera);
-    DrawPlayer(renderer, otherPlayer, sprites[1].get(), camera);
-    DrawPlayer(renderer, localPlayer, sprites[0].get(), camera);
-    page.Over(renderer, camera, match.ShowTheCode(), spots);
+    DrawPlayField(renderer, page, camera, match.ShowTheCode(), {otherPlayer, sprites[1].get()},
+                  {localPlayer, sprites[0].get()}, marker);
     // The bar and the echo stay clear of both players, the marker with them.
     const std::array<Rect, 2> inPlay{localPlayer.DrawnArea(camera), otherPlayer.DrawnArea(camera)};
     if (match.Mode() == GameModeInsert) {

@@ -34,7 +34,8 @@ public:
     // changed.
     void Prepare(SDL_Renderer* renderer, const Fonts& fonts, const Playback& playback, std::uint64_t playbackNumber);
     // Draws it, bottom to top: page, opponent, local player, ghost, code
-    // text, end text, coach's text, status line.
+    // text, end text; then the status line and the coach's text, each in a
+    // corner that hides neither player nor the ghost's path.
     void Draw(SDL_Renderer* renderer, const Playback& playback);
 
     void UseSpriteLoader(MatchView::SpriteLoader loader) { loadSprite = std::move(loader); }

@@ -1,9 +1,11 @@
 #pragma once
 // The fixed texts of the menu, the connecting and waiting screen and the end
-// of a match.
+// of a match (its headline is the end state's, with the other end texts).
 
 #include <array>
 #include <string_view>
+
+#include "client/core/match/end_state.hpp"
 
 namespace client {
 
@@ -33,8 +35,6 @@ inline constexpr std::array<MenuItemText, 5> MenuItemTexts{{
 }};
 // The Replays list without a match to play.
 inline constexpr std::string_view NoReplaysText = "No matches yet";
-inline constexpr std::string_view WonText = "You won!";
-inline constexpr std::string_view LostText = "You lost!";
 inline constexpr std::string_view ConnectionLostText = "Connection to the server lost";
 inline constexpr std::string_view UnreachableText = "The server could not be reached";
 // The keys, on the waiting screen.

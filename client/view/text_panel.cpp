@@ -5,13 +5,9 @@
 #include <algorithm>
 
 #include "client/core/match/pixels.hpp"
+#include "client/view/panel.hpp"
 
 namespace client {
-namespace {
-
-constexpr int Padding = 12;
-
-}  // namespace
 
 int LinesHeight(const std::vector<Texture>& lines) {
     int height = 0;
@@ -19,16 +15,18 @@ int LinesHeight(const std::vector<Texture>& lines) {
     return height;
 }
 
-void DrawTextPanel(SDL_Renderer* renderer, const std::vector<Texture>& lines, const int top) {
+Rect TextPanelArea(const std::vector<Texture>& lines, const int top) {
     int width = 0;
     for (const Texture& line : lines) width = std::max(width, line.Width);
     const int height = LinesHeight(lines);
-    if (height == 0) return;
-    const SDL_Rect panel{CanvasWidth / 2 - width / 2 - 2 * Padding, top - Padding, width + 4 * Padding,
-                         height + 2 * Padding};
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 200);
-    SDL_RenderFillRect(renderer, &panel);
+    if (height == 0) return Rect{};
+    return Rect{CanvasWidth / 2 - width / 2 - 2 * PanelPadding, top - PanelPadding, width + 4 * PanelPadding,
+                height + 2 * PanelPadding};
+}
+
+void DrawTextPanel(SDL_Renderer* renderer, const std::vector<Texture>& lines, const int top) {
+    if (LinesHeight(lines) == 0) return;
+    FillPanel(renderer, TextPanelArea(lines, top));
     int y = top;
     for (const Texture& line : lines) {
         Copy(renderer, line, CanvasWidth / 2 - line.Width / 2, y);

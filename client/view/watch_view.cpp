@@ -3,22 +3,18 @@
 #include <SDL2/SDL.h>
 #include <fmt/format.h>
 
+#include "client/core/match/clock_text.hpp"
+#include "client/core/match/end_state.hpp"
 #include "client/view/colours.hpp"
 #include "client/view/match_view.hpp"
+#include "client/view/panel.hpp"
+#include "client/view/play_field.hpp"
 #include "client/view/player_view.hpp"
 #include "client/view/sprites.hpp"
 #include "client/view/text_panel.hpp"
 
 namespace client {
 namespace {
-
-constexpr int Padding = 12;
-
-// A list's seconds as minutes and seconds; a server's nonsense shows as 0.
-std::string Clock(const std::int64_t seconds) {
-    const std::int64_t shown = seconds < 0 ? 0 : seconds;
-    return fmt::format("{}:{:02}", shown / 60, shown % 60);
-}
 
 // Each of `text`'s lines as a texture into `lines`, rendered again only
 // when a line differs from those `shown`.
@@ -36,29 +32,10 @@ std::vector<std::string> ListLines(const std::vector<protocol::MessageListedMatc
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < matches.size(); ++i) {
         const protocol::MessageListedMatch& listed = matches[i];
-        const std::string line = fmt::format("Match {}: {}, {} to {} kills", listed.MatchId, Clock(listed.Seconds),
-                                             listed.FirstKills, listed.SecondKills);
+        const std::string line = fmt::format("Match {}: {}, {} to {} kills", listed.MatchId,
+                                             Clock(static_cast<double>(listed.Seconds)), listed.FirstKills,
+                                             listed.SecondKills);
         lines.push_back(i == selected ? "*" + line + "*" : line);
-    }
-    return lines;
-}
-
-std::vector<std::string> WatchEndLines(const DrivenMatch& match,
-                                       const std::optional<std::array<MatchReport, 2>>& tripReports) {
-    std::vector<std::string> lines;
-    if (const std::optional<std::uint8_t> winner = match.Winner()) {
-        const bool left = match.Outcome(*winner) == MatchOutcome::OpponentLeft;
-        lines.push_back(fmt::format("Player {} won{}", *winner + 1, left ? ": the other player left" : ""));
-    } else {
-        lines.emplace_back("The match is over");
-    }
-    for (const std::uint8_t p : {0, 1}) {
-        lines.push_back(fmt::format("Player {}: {} kills, {} deaths", p + 1, match.Kills(p), match.Deaths(p)));
-    }
-    if (!tripReports) return lines;
-    for (const std::uint8_t p : {0, 1}) {
-        const std::vector<std::string> trips = WatchedReportLines(p, (*tripReports)[p]);
-        lines.insert(lines.end(), trips.begin(), trips.end());
     }
     return lines;
 }
@@ -78,11 +55,11 @@ void WatchView::PrepareList(SDL_Renderer* renderer, const Fonts& fonts, const Wa
 // The title, then each line under the one before, centred; what does not fit
 // the canvas is left out.
 void WatchView::DrawList(SDL_Renderer* renderer) const {
-    int y = 2 * Padding;
+    int y = 2 * PanelPadding;
     for (const Texture& line : listLines) {
         if (y + line.Height > CanvasHeight) break;
         Copy(renderer, line, CanvasWidth / 2 - line.Width / 2, y);
-        y += line.Height + Padding;
+        y += line.Height + PanelPadding;
     }
 }
 
@@ -109,17 +86,15 @@ void WatchView::DrawMatch(SDL_Renderer* renderer, const WatchSession& viewer, co
     const std::uint8_t followed = match.Followed();
     const Player& front = match.PlayerAt(followed);
     const Player& back = match.PlayerAt(followed ^ 1U);
-    Spots spots;
-    if (showCode) {
-        spots.Add(back.DrawnArea(camera));
-        spots.Add(front.DrawnArea(camera));
-    }
-    page.Under(renderer, camera, showCode, spots);
-    DrawPlayer(renderer, back, sprites[followed ^ 1U].get(), camera);
-    DrawPlayer(renderer, front, sprites[followed].get(), camera);
-    page.Over(renderer, camera, showCode, spots);
-    Copy(renderer, keysLine, CanvasWidth / 2 - keysLine.Width / 2, CanvasHeight - keysLine.Height - Padding);
-    DrawTextPanel(renderer, missedLine, Padding);
+    DrawPlayField(renderer, page, camera, showCode, {back, sprites[followed ^ 1U].get()},
+                  {front, sprites[followed].get()});
+    DrawTextPanel(renderer, missedLine, PanelPadding);
+    // The keys go to a corner where they hide neither player, nor the
+    // missed start's line.
+    const std::array<Rect, 3> keepClear{back.DrawnArea(camera), front.DrawnArea(camera),
+                                        TextPanelArea(missedLine, PanelPadding)};
+    DrawOnPanel(renderer, keysLine,
+                PanelInCorner(keysLine, PanelPadding / 2, CornersFrom(Corner::BottomLeft), keepClear));
     if (match.Over()) DrawTextPanel(renderer, endLines, CanvasHeight / 2 - LinesHeight(endLines) / 2);
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "client/core/match/driven_match.hpp"
+#include "client/core/match/end_state.hpp"
 #include "client/core/watch/watch_session.hpp"
 #include "client/view/fonts.hpp"
 #include "client/view/page_view.hpp"
@@ -34,10 +35,6 @@ inline constexpr std::string_view WatchMatchKeys = "Tab  follow the other player
 // The list's lines, one a match: "Match 3: 1:05, 4 to 2 kills", the selected
 // one between asterisks.
 std::vector<std::string> ListLines(const std::vector<protocol::MessageListedMatch>& matches, std::size_t selected);
-// The end's lines: who won, then each player's kills and deaths, then,
-// once scored, each player's trips against par.
-std::vector<std::string> WatchEndLines(const DrivenMatch& match,
-                                       const std::optional<std::array<MatchReport, 2>>& tripReports);
 
 class WatchView {
 public:
@@ -54,8 +51,8 @@ public:
     void PrepareMatch(SDL_Renderer* renderer, const Fonts& fonts, const WatchSession& viewer,
                       std::uint64_t matchNumber);
     // The other player, then the followed one over it, the code when
-    // `showCode`, the keys, the missed start's line, and the end's panel
-    // once over.
+    // `showCode`, the missed start's line, the keys in a corner that hides
+    // neither player nor that line, and the end's panel once over.
     void DrawMatch(SDL_Renderer* renderer, const WatchSession& viewer, bool showCode);
 
     // Where the players' pictures come from; LoadSprite by default.

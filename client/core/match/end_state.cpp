@@ -6,6 +6,7 @@
 
 #include "client/core/match/driven_match.hpp"
 #include "client/core/match/match.hpp"
+#include "client/core/watch/watched_trips.hpp"
 
 namespace client {
 
@@ -35,6 +36,34 @@ std::string EndStateText(const EndState& state) {
     const std::string_view winner = !state.Winner ? "nobody" : (*state.Winner == 0 ? "you" : "the opponent");
     return fmt::format(EndStateFormat, state.Kills[0], state.Kills[1], state.Deaths[0], state.Deaths[1],
                        state.At[0].X, state.At[0].Y, state.At[1].X, state.At[1].Y, winner);
+}
+
+std::string MatchEndLine(const Match& match) {
+    return fmt::format(MatchEndFormat, EndStateText(EndStateOf(match)));
+}
+
+std::string PlaybackEndLine(const DrivenMatch& match) {
+    return fmt::format(PlaybackEndFormat, EndStateText(EndStateOf(match)));
+}
+
+std::vector<std::string> WatchEndLines(const DrivenMatch& match,
+                                       const std::optional<std::array<MatchReport, 2>>& tripReports) {
+    std::vector<std::string> lines;
+    if (const std::optional<std::uint8_t> winner = match.Winner()) {
+        const bool left = match.Outcome(*winner) == MatchOutcome::OpponentLeft;
+        lines.push_back(fmt::format("Player {} won{}", *winner + 1, left ? ": the other player left" : ""));
+    } else {
+        lines.emplace_back("The match is over");
+    }
+    for (const std::uint8_t p : {0, 1}) {
+        lines.push_back(fmt::format("Player {}: {} kills, {} deaths", p + 1, match.Kills(p), match.Deaths(p)));
+    }
+    if (!tripReports) return lines;
+    for (const std::uint8_t p : {0, 1}) {
+        const std::vector<std::string> trips = WatchedReportLines(p, (*tripReports)[p]);
+        lines.insert(lines.end(), trips.begin(), trips.end());
+    }
+    return lines;
 }
 
 }  // namespace client

@@ -1,8 +1,9 @@
 #pragma once
-// How a match stood when it ended: each player's kills and deaths, where
-// each stands once its last jump has landed, and the winner. A live match
-// logs it as its end screen shows, and playback as it reaches a recording's
-// end, in the same words, so the two can be read side by side.
+// How a match stood when it ended, and every text that says so: the end
+// screen's headline, the log's line of a live match and of a playback (each
+// player's kills and deaths, where each stands once its last jump has
+// landed, and the winner, in the same words, so the two can be read side by
+// side), and a watched match's end.
 //
 // Threads: the thread that owns the game.
 
@@ -11,7 +12,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "client/core/teaching/match_report.hpp"
 #include "client/core/match/pixels.hpp"
 
 namespace client {
@@ -41,5 +44,20 @@ inline constexpr std::string_view EndStateFormat =
 inline constexpr std::string_view MatchEndFormat = "Match ended: {}";
 // Logged once, when playback first reaches the recording's end.
 inline constexpr std::string_view PlaybackEndFormat = "Replay ended: {}";
+
+// "Match ended: kills ...", the log's line of a live match's end.
+std::string MatchEndLine(const Match& match);
+// "Replay ended: kills ...", the log's line of a recording's end.
+std::string PlaybackEndLine(const DrivenMatch& match);
+
+// The end screen's headline, over a match and a recording alike, as the
+// local player (in a recording, the one who recorded it) won or lost.
+inline constexpr std::string_view WonText = "You won!";
+inline constexpr std::string_view LostText = "You lost!";
+
+// A watched match's end: who won, then each player's kills and deaths,
+// then, once scored, each player's trips against par.
+std::vector<std::string> WatchEndLines(const DrivenMatch& match,
+                                       const std::optional<std::array<MatchReport, 2>>& tripReports);
 
 }  // namespace client

@@ -85,12 +85,8 @@ void Match::finishReport(const MatchOutcome outcome, const bool logged) {
     trips.End();
     trips.Score();
     MatchReport& report = trips.Report();
+    static_cast<TypingCounts&>(report) = attack.Counts();
     report.InsertSeconds = insertSeconds;
-    report.LettersTyped = attack.LettersTyped();
-    report.InsertKeys = attack.InsertKeys();
-    report.CorrectKeys = attack.CorrectKeys();
-    report.WordsCompleted = attack.WordsCompleted();
-    report.DamageDealt = attack.DamageDealt();
     report.Kills = static_cast<std::int64_t>(std::min<std::uint64_t>(localPlayer.Kills(), INT64_MAX));
     report.Deaths = deaths;
     report.Seconds = seconds;
@@ -98,7 +94,7 @@ void Match::finishReport(const MatchOutcome outcome, const bool logged) {
     if (logged) {
         for (const Trip& trip : report.Trips) logging::Print(TripLine(trip));
         for (const std::string& line : SummaryLines(report)) logging::Printf(ReportLineFormat, line);
-        logging::Printf(MatchEndFormat, EndStateText(EndStateOf(*this)));
+        logging::Print(MatchEndLine(*this));
     }
     if (OnMatchEnd) OnMatchEnd(report);
 }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "client/core/match/data_files.hpp"
+#include "client/core/replay/replay_file.hpp"
 #include "common/log.hpp"
 
 namespace client {
@@ -29,7 +30,7 @@ float ColumnX(const std::int64_t column) {
 
 }  // namespace
 
-TheCode::TheCode(const std::string_view text) : lines(SplitLines(text)) {}
+TheCode::TheCode(const std::string_view text) : lines(SplitLines(text)), hash(PageHash(text)) {}
 
 // The column just after the first space at or right of the start, while
 // that column lies inside the line.

@@ -52,13 +52,16 @@ public:
     std::string_view RowText(float y) const;
 
     const std::vector<std::string>& Lines() const { return lines; }
+    // What names this page in a replay: the PageHash of its bytes.
+    std::uint64_t Hash() const { return hash; }
 
 private:
     std::vector<std::string> lines;
+    std::uint64_t hash = 0;
 };
 
-// The code map of data/map.txt; a missing or unreadable file ends the client
-// with a fatal log line.
+// The code map of data/map.txt, the one place the game reads that file; a
+// missing or unreadable file ends the client with a fatal log line.
 std::shared_ptr<const TheCode> LoadTheCode();
 
 // The smallest multiple of 64 at or above y.

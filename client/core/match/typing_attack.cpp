@@ -32,7 +32,7 @@ std::int64_t TypingAttack::randomDamageAmount() {
 }
 
 void TypingAttack::handleInsertMode(const KeyPress& key, const LinkPtr& client) {
-    if (!IsModifier(key)) ++insertKeys;
+    if (!IsModifier(key)) ++counts.InsertKeys;
     if (key.sym == SDLK_BACKSPACE) {
         if (!currentWord.empty()) {
             currentWord.pop_back();
@@ -41,8 +41,8 @@ void TypingAttack::handleInsertMode(const KeyPress& key, const LinkPtr& client) 
     } else if (key.sym >= SDLK_a && key.sym <= SDLK_z) {
         currentWord.push_back(static_cast<char>(key.sym));
         ++currentWordRevision;
-        ++lettersTyped;
-        if (!currentTargetWords.empty() && currentTargetWords.front().starts_with(currentWord)) ++correctKeys;
+        ++counts.LettersTyped;
+        if (!currentTargetWords.empty() && currentTargetWords.front().starts_with(currentWord)) ++counts.CorrectKeys;
     }
     if (currentWord.empty() || currentTarget == nullptr || currentTargetWords.empty() ||
         currentWord != currentTargetWords.front()) {
@@ -51,8 +51,8 @@ void TypingAttack::handleInsertMode(const KeyPress& key, const LinkPtr& client) 
     // The word fires the moment its last letter is typed.
     const std::int64_t amount = randomDamageAmount();
     currentTarget->TakeDamage(amount, client);
-    ++wordsCompleted;
-    damageDealt += amount;
+    ++counts.WordsCompleted;
+    counts.DamageDealt += amount;
     currentWord.clear();
     ++currentWordRevision;
     currentTargetWords.erase(currentTargetWords.begin());

@@ -15,6 +15,7 @@
 #include "client/core/match/key_press.hpp"
 #include "client/core/match/player.hpp"
 #include "client/core/match/random.hpp"
+#include "client/core/match/typing_counts.hpp"
 #include "client/core/match/word_list.hpp"
 
 namespace client {
@@ -50,13 +51,8 @@ public:
     const std::vector<std::string>& CurrentTargetWords() const { return currentTargetWords; }
     const WordList& Words() const { return *words; }
 
-    // How the typing went: letters, all keys, letters that continued the
-    // first queued word, words completed, damage dealt.
-    std::int64_t LettersTyped() const { return lettersTyped; }
-    std::int64_t InsertKeys() const { return insertKeys; }
-    std::int64_t CorrectKeys() const { return correctKeys; }
-    std::int64_t WordsCompleted() const { return wordsCompleted; }
-    std::int64_t DamageDealt() const { return damageDealt; }
+    // How the typing went; its time in insert mode the match measures.
+    const TypingCounts& Counts() const { return counts; }
 
     // Each grows whenever its text changes, so the view renders a text again
     // only when it differs from what it last rendered.
@@ -73,11 +69,7 @@ private:
     std::vector<std::string> currentTargetWords;
     std::uint64_t currentWordRevision = 0;
     std::uint64_t currentTargetWordsRevision = 0;
-    std::int64_t lettersTyped = 0;
-    std::int64_t insertKeys = 0;
-    std::int64_t correctKeys = 0;
-    std::int64_t wordsCompleted = 0;
-    std::int64_t damageDealt = 0;
+    TypingCounts counts;
 };
 
 }  // namespace client

@@ -110,7 +110,7 @@ void Playback::Update(const float frameMs) {
 void Playback::logEnd() {
     if (endLogged || !driver.AtEnd()) return;
     endLogged = true;
-    logging::Printf(PlaybackEndFormat, EndStateText(EndStateOf(driver.Match())));
+    logging::Print(PlaybackEndLine(driver.Match()));
 }
 
 void Playback::startHold(const std::size_t trip) {

@@ -4,12 +4,8 @@
 
 namespace client {
 
-// A trip read from a file may name any cells at all, NaN among them: par
-// searches only from and to a cell of the map.
 std::optional<GhostPath> WalkPar(Par& par, const TheCode& code, const RecordedTrip& trip) {
-    if (!OnMap(trip.Start) || !OnMap(trip.End)) return std::nullopt;
-    par.From(trip.Start);
-    const std::optional<ParPath> path = par.To(trip.End);
+    const std::optional<ParPath> path = ParOfTrip(par, trip.Start, trip.End);
     if (!path) return std::nullopt;
     GhostPath ghost;
     ghost.Cells.push_back(trip.Start);

@@ -27,22 +27,6 @@ std::int64_t MatchReport::EfficiencyPercent() const {
     return client::EfficiencyPercent(TripPar(), TripKeys());
 }
 
-double MatchReport::WordsPerMinute() const {
-    if (InsertSeconds <= 0) return 0;
-    return static_cast<double>(LettersTyped) / 5.0 / (InsertSeconds / 60.0);
-}
-
-std::int64_t MatchReport::AccuracyPercent() const {
-    if (InsertKeys == 0) return 100;
-    return static_cast<std::int64_t>(
-        std::lround(100.0 * static_cast<double>(CorrectKeys) / static_cast<double>(InsertKeys)));
-}
-
-std::string Clock(const double seconds) {
-    const auto whole = static_cast<std::int64_t>(std::max(seconds, 0.0));
-    return fmt::format("{}:{:02}", whole / 60, whole % 60);
-}
-
 std::string Counted(const std::int64_t count, const std::string_view thing) {
     return fmt::format("{} {}{}", count, thing, count == 1 ? "" : "s");
 }

@@ -10,8 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "client/core/match/clock_text.hpp"
 #include "client/core/teaching/efficiency.hpp"
+#include "client/core/match/match_outcome.hpp"
 #include "client/core/match/motion.hpp"
+#include "client/core/match/typing_counts.hpp"
 
 namespace client {
 
@@ -34,19 +37,10 @@ struct MotionUse {
     std::int64_t Par = 0;
 };
 
-// Quit: the local player left the match before its end.
-enum class MatchOutcome : std::uint8_t { Won, Lost, OpponentLeft, Quit };
-
-struct MatchReport {
+// The typing comes first, as its counts.
+struct MatchReport : TypingCounts {
     std::vector<Trip> Trips;
     std::array<MotionUse, MotionCount> Motions{};
-
-    double InsertSeconds = 0;        // time spent in insert mode
-    std::int64_t LettersTyped = 0;   // letter keys pressed in insert mode
-    std::int64_t InsertKeys = 0;     // every key pressed in insert mode
-    std::int64_t CorrectKeys = 0;    // letters that continued the first queued word
-    std::int64_t WordsCompleted = 0;
-    std::int64_t DamageDealt = 0;
 
     std::int64_t Kills = 0;
     std::int64_t Deaths = 0;
@@ -60,11 +54,6 @@ struct MatchReport {
     // The sum of pars over the sum of keys, in percent; 100 without trips,
     // which the summary and the chart show as no figure at all.
     std::int64_t EfficiencyPercent() const;
-    // Five typed letters a word, over the minutes in insert mode.
-    double WordsPerMinute() const;
-    // Correct key presses over all key presses in insert mode, in percent;
-    // 100 without any.
-    std::int64_t AccuracyPercent() const;
     // The `count` trips that cost the most keys beyond par, costliest first.
     std::vector<Trip> Costliest(std::size_t count = 3) const;
 };
@@ -72,9 +61,6 @@ struct MatchReport {
 // The indices of the `count` trips of `trips` that cost the most keys
 // beyond par, costliest first; of equal costs, the earlier first.
 std::vector<std::size_t> CostliestOrder(const std::vector<Trip>& trips, std::size_t count);
-
-// A length of time as the screens and the log show it: "3:07".
-std::string Clock(double seconds);
 
 // A count of things: "1 word", "2 words".
 std::string Counted(std::int64_t count, std::string_view thing);

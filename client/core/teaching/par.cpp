@@ -244,6 +244,12 @@ std::optional<ParPath> Par::To(const Position& to) const {
     return path;
 }
 
+std::optional<ParPath> ParOfTrip(Par& par, const Position& start, const Position& end) {
+    if (!OnMap(start) || !OnMap(end)) return std::nullopt;
+    par.From(start);
+    return par.To(end);
+}
+
 std::optional<ParPath> FewestKeys(const TheCode& code, const Position& from, const Position& to) {
     Par par(code);
     par.From(from);

@@ -110,4 +110,10 @@ private:
 // From and To in one call.
 std::optional<ParPath> FewestKeys(const TheCode& code, const Position& from, const Position& to);
 
+// Par over a trip of any player, live, watched or recorded: the fewest keys
+// from `start` to `end` with `par` (its last search replaced); none when
+// either cell lies off the map (a stream or a file may name any cell at all,
+// NaN among them) or par finds no way there: no trip to measure.
+std::optional<ParPath> ParOfTrip(Par& par, const Position& start, const Position& end);
+
 }  // namespace client

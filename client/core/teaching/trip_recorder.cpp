@@ -10,10 +10,10 @@ TripRecorder::TripRecorder(Par& par_) : par(par_) {}
 // Outside a trip the log holds the last key alone, the key that may start
 // the next one, after any keys carried over.
 void TripRecorder::KeyDown(const KeyPress& key, const Position& standing) {
-    if (!inTrip && !carried) log.Clear();
+    if (!split.InTrip() && !carried) log.Clear();
     beforeKey = log.Here();
     lastIsKey = log.Add(key);
-    if (!inTrip) {
+    if (!split.InTrip()) {
         lastStanding = standing;
         lastKeyMs = nowMs;
     }
@@ -30,43 +30,40 @@ void TripRecorder::Command(const NormalCommand& command, const std::optional<Pos
     }
     if (command.What == NormalCommand::None) {
         // Carried keys of a command given up (a find cancelled) belong to no trip.
-        if (!pending && !inTrip) carried = false;
+        if (!pending && !split.InTrip()) carried = false;
         return;
     }
     if (!lastIsKey) {
         // An auto-repeat is no key of the trip, but where it went counts.
-        if (inTrip && landing) end = landing;
+        if (split.InTrip() && landing) split.Reach(*landing);
         return;
     }
     if (command.What == NormalCommand::Step || command.What == NormalCommand::Motion) {
         ++report.Motions[static_cast<std::size_t>(command.Which)].Used;
     }
-    if (!inTrip) {
-        inTrip = true;
+    if (!split.InTrip()) {
+        split.Begin(lastStanding);
         carried = false;
-        start = lastStanding;
         startMs = lastKeyMs;
-        end.reset();
     }
     log.Typed(typed);
-    sinceMotionKey = 0;
-    if (landing) end = landing;
+    split.Motion(landing);
 }
 
 void TripRecorder::Advance(const float deltaTime, const bool moving, const bool pending) {
     nowMs += deltaTime;
-    if (!inTrip || moving) return;
-    sinceMotionKey += deltaTime;
-    if (sinceMotionKey >= TripPauseMs && !pending) End();
+    if (!split.InTrip() || moving) return;
+    if (split.Stand(deltaTime) && !pending) End();
 }
 
 // The pending keys wait in the log for the trip of their motion.
 void TripRecorder::End() {
     lastIsKey = false;
-    if (!inTrip) return;
-    inTrip = false;
+    if (!split.InTrip()) return;
     KeyLog pendingKeys = pendingFrom ? log.TakeFrom(*pendingFrom) : KeyLog{};
-    if (end && *end != start) ended.push_back({{start, *end, startMs, nowMs}, log.Text(), log.Count()});
+    if (const std::optional<TripEnds> ends = split.End()) {
+        ended.push_back({{ends->Start, ends->End, startMs, nowMs}, log.Text(), log.Count()});
+    }
     log = std::move(pendingKeys);
     carried = log.Count() > 0;
     if (pendingFrom) pendingFrom = KeyLog::Mark{};
@@ -74,8 +71,7 @@ void TripRecorder::End() {
 
 void TripRecorder::Score() {
     for (const Ended& trip : ended) {
-        par.From(trip.Place.Start);
-        const std::optional<ParPath> path = par.To(trip.Place.End);
+        const std::optional<ParPath> path = ParOfTrip(par, trip.Place.Start, trip.Place.End);
         if (!path) continue;  // a spot par cannot reach is no trip to measure
         places.push_back(trip.Place);
         if (static_cast<std::int64_t>(path->Count()) > trip.KeyCount) {

@@ -30,10 +30,9 @@
 #include "client/core/teaching/par.hpp"
 #include "client/core/match/pixels.hpp"
 #include "client/core/match/thecode.hpp"
+#include "client/core/teaching/trip_split.hpp"
 
 namespace client {
-
-inline constexpr float TripPauseMs = 1000;  // standing this long without a motion key ends a trip
 
 // Where and when a trip began and ended: the cells' map positions, and the
 // milliseconds of match time (the frame time the recorder was advanced by)
@@ -86,9 +85,7 @@ private:
     MatchReport report;
     std::vector<TripPlace> places;
     std::vector<Ended> ended;  // not scored yet
-    bool inTrip = false;
-    Position start;
-    std::optional<Position> end;
+    TripSplit split;
     // The trip's keys; outside a trip, the last key, or the pending keys a
     // trip ended before their motion (`carried`).
     KeyLog log;
@@ -102,7 +99,6 @@ private:
     double lastKeyMs = 0;    // and when
     double startMs = 0;
     double nowMs = 0;
-    float sinceMotionKey = 0;
 };
 
 }  // namespace client

@@ -4,7 +4,6 @@
 
 #include "client/core/match/driven_match.hpp"
 #include "client/core/match/record_as.hpp"
-#include "client/core/teaching/trip_recorder.hpp"
 
 namespace client {
 
@@ -43,9 +42,7 @@ void WatchedTrips::Receive(const std::uint8_t index, const protocol::NetworkMess
 void WatchedTrips::Advance(const float deltaTime, const std::array<bool, 2>& standing) {
     for (std::size_t i = 0; i < runners.size(); ++i) {
         Runner& runner = runners[i];
-        if (!runner.InTrip || !standing[i]) continue;
-        runner.Stood += deltaTime;
-        if (runner.Stood >= TripPauseMs) endTrip(runner);
+        if (runner.Split.InTrip() && standing[i] && runner.Split.Stand(deltaTime)) endTrip(runner);
     }
 }
 
@@ -55,33 +52,29 @@ void WatchedTrips::End() {
 
 // A trip starts only where the player is known to stand.
 void WatchedTrips::motion(Runner& runner, const std::optional<Position>& to) {
-    if (!runner.InTrip) {
+    if (!runner.Split.InTrip()) {
         if (!runner.Bound) {
             runner.Bound = to;
             return;
         }
-        runner.InTrip = true;
-        runner.Start = *runner.Bound;
+        runner.Split.Begin(*runner.Bound);
         runner.Motions = 0;
     }
     ++runner.Motions;
-    runner.Stood = 0;
+    runner.Split.Motion(to);
     runner.Bound = to;
 }
 
 void WatchedTrips::endTrip(Runner& runner) {
-    if (!runner.InTrip) return;
-    runner.InTrip = false;
-    if (runner.Bound == runner.Start || runner.Trips.size() >= MostWatchedTrips) return;
-    runner.Trips.push_back({runner.Start, *runner.Bound, runner.Motions});
+    const std::optional<TripEnds> ends = runner.Split.End();
+    if (!ends || runner.Trips.size() >= MostWatchedTrips) return;
+    runner.Trips.push_back({ends->Start, ends->End, runner.Motions});
 }
 
 MatchReport ScoreWatchedTrips(const std::vector<WatchedTrip>& trips, Par& par) {
     MatchReport report;
     for (const WatchedTrip& trip : trips) {
-        if (!OnMap(trip.Start) || !OnMap(trip.End)) continue;
-        par.From(trip.Start);
-        const std::optional<ParPath> path = par.To(trip.End);
+        const std::optional<ParPath> path = ParOfTrip(par, trip.Start, trip.End);
         if (!path) continue;
         report.Trips.push_back(
             {"\u2026", trip.Motions, path->Text(), static_cast<std::int64_t>(path->Motions.size())});

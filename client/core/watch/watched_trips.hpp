@@ -2,10 +2,10 @@
 // The trips of a watched match's two players, as far as a viewer can tell
 // them. Keys never travel, only the steps and jumps they led to, so here a
 // trip is a run of motions, split by the rule the player's own recorder
-// uses with what the stream shows: it ends once the player has stood
-// TripPauseMs since its last motion landed, at its attack (the damage it
-// deals: it typed in insert mode), at its death, and at the match's end. A
-// trip that ends where it started is left out.
+// uses (TripSplit) with what the stream shows: it ends once the player has
+// stood TripPauseMs since its last motion landed, at its attack (the damage
+// it deals: it typed in insert mode), at its death, and at the match's end.
+// A trip that ends where it started is left out.
 //
 // The commands a late viewer catches up on carry no times: played at full
 // speed, one after the other, they show no pause, so in that part of a
@@ -29,6 +29,7 @@
 #include "client/core/teaching/match_report.hpp"
 #include "client/core/teaching/par.hpp"
 #include "client/core/match/pixels.hpp"
+#include "client/core/teaching/trip_split.hpp"
 #include "protocol/messages.hpp"
 
 namespace client {
@@ -68,10 +69,8 @@ public:
 private:
     struct Runner {
         std::optional<Position> Bound;  // where the player stands, or is bound for; none: unknown
-        bool InTrip = false;
-        Position Start;
+        TripSplit Split;
         std::int64_t Motions = 0;
-        float Stood = 0;  // ms standing since the trip's last motion
         std::vector<WatchedTrip> Trips;
     };
 
