@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rules/map.hpp"
+
 namespace bot {
 namespace {
 
@@ -12,7 +14,7 @@ using client::KeyPress;
 using client::Motion;
 
 // Along the row, farther than this the ends of the row are quicker than words.
-constexpr float FarAlongRow = client::MapSize / 2;
+constexpr float FarAlongRow = rules::MapSize / 2;
 // How often easy steps along the row where a word motion would do.
 constexpr double EasyStepShare = 0.6;
 // Normal's moves across rows, by a roll from 0 to 1: M below the first
@@ -79,7 +81,7 @@ std::optional<Plan> StepToward(const Sight& sight, const Motion which, const std
     const client::StepKey& step = *client::StepKeyOf(which);
     const float x = sight.me.X + step.Dx;
     const float y = sight.me.Y + step.Dy;
-    if (x < client::FirstColumnX || x > client::LastColumnX || y < client::FirstRowY || y > client::LastRowY) {
+    if (x < rules::FirstCentre || x > rules::LastCentre || y < rules::FirstCentre || y > rules::LastCentre) {
         return std::nullopt;
     }
     return StepPlan("step " + std::string(DirectionOf(which)) + " " + why, step.Letter, pace, random);
@@ -170,7 +172,7 @@ Plan AcrossRows(const client::Match& match, const Sight& sight, const Level leve
         // At an end of the page the view stops scrolling: its middle lies
         // toward the opponent.
         const bool middleHelps = (direction > 0 && sight.view.Y == 0) ||
-                                 (direction < 0 && sight.view.Y + sight.view.H >= client::MapSize);
+                                 (direction < 0 && sight.view.Y + sight.view.H >= rules::MapSize);
         if (roll < ViewMiddleBelow && middleHelps) return MotionPlan("M: the middle of the view", Keys("M"), match, pace, random);
         if (roll < ViewEdgeBelow) {
             return direction > 0 ? MotionPlan("L: the bottom of the view", Keys("L"), match, pace, random)

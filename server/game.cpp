@@ -1,11 +1,15 @@
 #include "server/game.hpp"
 
+#include <array>
 #include <cstddef>
+#include <string>
 #include <span>
 
 #include "protocol/command_lines.hpp"
 #include "common/counters.hpp"
 #include "common/log.hpp"
+#include "rules/map.hpp"
+#include "rules/steps.hpp"
 #include "server/watch_lobby.hpp"
 
 namespace server {
@@ -13,6 +17,14 @@ namespace server {
 using protocol::Connection;
 using protocol::NetworkMessage;
 using protocol::Record;
+
+namespace {
+
+// The step codes, one case each: a step carries no record.
+constexpr std::array<NetworkMessage, 4> StepCodes{rules::Steps[0].Code, rules::Steps[1].Code, rules::Steps[2].Code,
+                                                  rules::Steps[3].Code};
+
+}  // namespace
 
 std::shared_ptr<Game> Game::NewGame(const std::vector<std::shared_ptr<Connection>>& clients, WatchLobby* const watching) {
     auto game = std::shared_ptr<Game>(new Game());
@@ -55,13 +67,12 @@ std::shared_ptr<Game> Game::NewGame(const std::vector<std::shared_ptr<Connection
 }
 
 protocol::MessageGameStart StartRecordFor(const std::size_t index, const std::int64_t clientId) {
-    // The centres of the top-right and the bottom-left cells of the map.
-    constexpr float TopRightX = 1248, TopRightY = 32;
-    constexpr float BottomLeftX = 32, BottomLeftY = 1248;
-    if (index == 0) {
-        return {clientId, "data/player1.png", TopRightX, TopRightY, 0, "data/player2.png", BottomLeftX, BottomLeftY};
-    }
-    return {clientId, "data/player2.png", BottomLeftX, BottomLeftY, 0, "data/player1.png", TopRightX, TopRightY};
+    const std::size_t me = index == 0 ? 0 : 1;
+    const std::size_t enemy = me ^ 1U;
+    const rules::Position& mine = rules::StartCells[me];
+    const rules::Position& theirs = rules::StartCells[enemy];
+    return {clientId, std::string(rules::SpritePaths[me]), mine.X, mine.Y, 0, std::string(rules::SpritePaths[enemy]),
+            theirs.X, theirs.Y};
 }
 
 void Game::Start() const {
@@ -79,18 +90,14 @@ void Game::handlePlayerMessage(const Connection& client, const NetworkMessage ms
         end("game over");
         common::AddRelayed(msg);
         sendToAllExcept(msg, client);
-        if (watch) {
-            // Its sender has made the tenth kill.
-            const std::size_t sender = indexOf(client);
-            watch->Record(sender, msg, nullptr);
-            watch->End(static_cast<std::int64_t>(sender) + 1, 0);
-        }
+        // Its sender has made the tenth kill: the watch ends with it.
+        if (watch) watch->Record(indexOf(client), msg, nullptr);
         break;
-    case protocol::MsgMoveDown:
     case protocol::MsgKilled:
-    case protocol::MsgMoveLeft:
-    case protocol::MsgMoveRight:
-    case protocol::MsgMoveUp:
+    case StepCodes[0]:
+    case StepCodes[1]:
+    case StepCodes[2]:
+    case StepCodes[3]:
         common::AddRelayed(msg);
         sendToAllExcept(msg, client);
         if (watch) watch->Record(indexOf(client), msg, nullptr);
@@ -117,10 +124,7 @@ void Game::handlePlayerDisconnect(const Connection& client) const {
     if (logging::Detailed()) logging::Print("(Game) Player disconnected.\n");
     end(fmt::format("player {} left", client.Id()));
     sendToAllExcept(protocol::MsgOpponentLeft, client);
-    if (watch) {
-        const std::size_t left = indexOf(client);
-        watch->End(static_cast<std::int64_t>(1 - left) + 1, static_cast<std::int64_t>(left) + 1);
-    }
+    if (watch) watch->PlayerLeft(indexOf(client));
 }
 
 Game::~Game() {

@@ -1,6 +1,8 @@
 #include "server/match_watch.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -19,20 +21,48 @@ void MakeRoom(protocol::Bytes& bytes) {
     bytes.reserve(std::min(std::max<std::size_t>(2 * bytes.capacity(), 1024), MaxCatchUpBytes + EntryRoom));
 }
 
+std::int64_t KillsOf(const rules::MatchLedger& ledger, const std::size_t player) {
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(ledger.Kills(player), INT64_MAX));
+}
+
 }  // namespace
 
 MatchWatch::MatchWatch(const std::int64_t id_, const std::array<protocol::MessageGameStart, 2>& starts_,
                        const std::size_t maxViewers_, std::weak_ptr<WatchLobby> lobby_)
-    : id(id_), starts(starts_), maxViewers(maxViewers_), lobby(std::move(lobby_)) {}
+    : id(id_),
+      starts(starts_),
+      maxViewers(maxViewers_),
+      lobby(std::move(lobby_)),
+      ledger({rules::Position{starts_[0].MyPosX, starts_[0].MyPosY}, rules::Position{starts_[1].MyPosX, starts_[1].MyPosY}},
+             rules::Keeper::Relay) {}
 
 void MatchWatch::Record(const std::size_t sender, const protocol::NetworkMessage code, const protocol::Record* data) {
-    if (code == protocol::MsgKilled) {
-        // A player reports its own death: a kill for the other.
-        std::atomic<std::int64_t>& killer = kills[1 - sender];
-        killer.store(killer.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    std::optional<rules::Outcome> ending;
+    {
+        const std::lock_guard lock(mutex);
+        const rules::Outcome outcome = ledger.Apply(sender, code, data);
+        if (outcome.What == rules::Effect::Death) {
+            const std::size_t killer = outcome.Player ^ 1U;
+            kills[killer].store(KillsOf(ledger, killer), std::memory_order_relaxed);
+        }
+        if (ended) return;
+        if (outcome.Ends) ending = outcome;
+        append(sender, code, data);
     }
-    const std::lock_guard lock(mutex);
-    if (ended) return;
+    if (ending) End(static_cast<std::int64_t>(ending->Player) + 1, 0);
+}
+
+void MatchWatch::PlayerLeft(const std::size_t index) {
+    std::optional<std::size_t> stayed;
+    {
+        const std::lock_guard lock(mutex);
+        if (ledger.Apply(index, protocol::MsgOpponentLeft, nullptr).Ends) stayed = ledger.Winner();
+    }
+    if (stayed) End(static_cast<std::int64_t>(*stayed) + 1, static_cast<std::int64_t>(index) + 1);
+}
+
+// Into the log, or the entry once the log is dropped, and to every viewer.
+void MatchWatch::append(const std::size_t sender, const protocol::NetworkMessage code, const protocol::Record* data) {
     ++commands;
     protocol::Bytes& out = logDropped ? entry : log;
     const std::size_t start = out.size();
@@ -50,13 +80,14 @@ void MatchWatch::Record(const std::size_t sender, const protocol::NetworkMessage
     }
 }
 
-void MatchWatch::End(const std::int64_t winner, const std::int64_t left) {
+void MatchWatch::End(const std::int64_t winner_, const std::int64_t left) {
     std::vector<std::shared_ptr<Viewer>> told;
     {
         const std::lock_guard lock(mutex);
         if (ended) return;
         ended = true;
-        const protocol::MessageMatchEnd end{id, winner, left};
+        winner = winner_;
+        const protocol::MessageMatchEnd end{id, winner_, left};
         for (const auto& viewer : viewers) viewer->MatchEnded(*this, end);
         told = std::move(viewers);
         viewers.clear();
@@ -84,6 +115,11 @@ void MatchWatch::Leave(const Viewer& viewer) {
 
 protocol::MessageListedMatch MatchWatch::Listing() const {
     return {id, secondsSinceStart(), kills[0].load(std::memory_order_relaxed), kills[1].load(std::memory_order_relaxed)};
+}
+
+std::int64_t MatchWatch::Winner() const {
+    const std::lock_guard lock(mutex);
+    return winner;
 }
 
 std::size_t MatchWatch::LogCapacity() const {

@@ -6,7 +6,8 @@
 // Threads: Record and End run on the threads of the match's players, Join
 // and Leave on a viewer's, Listing on any. The log and the viewers live under
 // `mutex`, which a relayed command takes once to append what it adds to the
-// log; kills, the end and the clock are read without it.
+// log; kills, the end and the clock are read without it. The match's ledger
+// lives under `mutex` too: the kills are copied out of it for Listing.
 
 #include <array>
 #include <atomic>
@@ -19,6 +20,7 @@
 
 #include "protocol/encoding.hpp"
 #include "protocol/messages.hpp"
+#include "rules/match_ledger.hpp"
 
 namespace server {
 
@@ -40,8 +42,14 @@ public:
     std::int64_t Id() const { return id; }
 
     // A command that the match has relayed from its player at `sender`
-    // (0 the first, 1 the second): into the log and to every viewer.
+    // (0 the first, 1 the second): into the ledger, the log and to every
+    // viewer. A MsgGameEnd that ends the match ends the watch with it, its
+    // sender the winner.
     void Record(std::size_t sender, protocol::NetworkMessage code, const protocol::Record* data);
+
+    // The player at `index` has left: unless the match was already over,
+    // the other wins, and the watch ends.
+    void PlayerLeft(std::size_t index);
 
     // The match is over: `winner` is 1 or 2, `left` the player whose
     // connection ended or 0. Its viewers are told, the lobby lists it no
@@ -56,12 +64,16 @@ public:
     void Leave(const Viewer& viewer);
 
     protocol::MessageListedMatch Listing() const;
+    // The winner the match ended with (1 or 2), or 0 while it runs or when
+    // it ended without one.
+    std::int64_t Winner() const;
 
     // Bytes that the log holds now, its capacity counted.
     std::size_t LogCapacity() const;
 
 private:
     std::int64_t secondsSinceStart() const;
+    void append(std::size_t sender, protocol::NetworkMessage code, const protocol::Record* data);
 
     const std::int64_t id;
     const std::array<protocol::MessageGameStart, 2> starts;
@@ -72,6 +84,8 @@ private:
 
     mutable std::mutex mutex;
     bool ended = false;
+    std::int64_t winner = 0;
+    rules::MatchLedger ledger;
     bool logDropped = false;  // the log outgrew its bound
     std::int64_t commands = 0;  // relayed since the start
     protocol::Bytes log;        // the F/S messages since the start, as a viewer receives them

@@ -175,7 +175,7 @@ TEST(OpponentRespawn, PlacesTheCopyAtOnce) {
 
 TEST(OpponentDeath, CountsTheKillAndKillsTheCopy) {
     ClientMatch match;
-    client::Scene::SetKills(match.Me(), 3);
+    client::Scene::SetKills(match.Core(), 3);
     match.Attack();
     match.Receive(protocol::MsgKilled);
     EXPECT_EQ(match.Me().Kills(), 4u);
@@ -199,7 +199,7 @@ TEST(OpponentDeath, CountsTheKillAndKillsTheCopy) {
 
 TEST(OpponentDeath, TenthKillWinsAndSendsTheGameEndOnce) {
     ClientMatch match;
-    client::Scene::SetKills(match.Me(), 9);
+    client::Scene::SetKills(match.Core(), 9);
     match.Press(SDLK_F1);
     match.Receive(protocol::MsgKilled);
     EXPECT_EQ(match.Me().Kills(), 10u);
@@ -217,7 +217,7 @@ TEST(OpponentDeath, TenthKillWithoutALinkStillWins) {
     client::Session session(std::make_shared<const client::TheCode>(""));
     const Record start = DefaultStart();
     session.handleUserEvent(protocol::MsgGameStart, &start);  // straight from the menu: no link
-    client::Scene::SetKills(client::Scene::LocalPlayer(*session.CurrentMatch()), 9);
+    client::Scene::SetKills(*session.CurrentMatch(), 9);
     session.handleUserEvent(protocol::MsgKilled, nullptr);
     const client::Match& match = *session.CurrentMatch();
     EXPECT_TRUE(match.ShowEndScreen());
@@ -237,7 +237,7 @@ TEST(MatchEnd, GameEndLosesAndOpponentLeftWins) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ClientMatch match;
-        client::Scene::SetKills(match.Me(), 7);  // more than the opponent has: the end screen does not care
+        client::Scene::SetKills(match.Core(), 7);  // more than the opponent has: the end screen does not care
         match.Press(SDLK_F1);
         ASSERT_TRUE(match.Core().ShowTheCode());
         testing_support::LogCapture log;
@@ -269,7 +269,7 @@ TEST(MatchEnd, EveryEventIsIgnoredWhileTheEndScreenShows) {
     };
     for (const NetworkMessage ending : {protocol::MsgGameEnd, protocol::MsgOpponentLeft}) {
         ClientMatch match;
-        client::Scene::SetKills(match.Me(), 4);
+        client::Scene::SetKills(match.Core(), 4);
         match.Attack();
         match.Receive(ending);
         const bool won = match.Core().LocalPlayerWon();
@@ -430,7 +430,7 @@ TEST(SecondMatch, StartsAfresh) {
   for (const SDL_Keycode pending : {SDLK_4, SDLK_g}) {
     SCOPED_TRACE(pending == SDLK_g ? "g pending" : "count pending");
     ClientMatch match;
-    client::Scene::SetKills(match.Me(), 3);
+    client::Scene::SetKills(match.Core(), 3);
     match.Press(SDLK_l);
     match.Press(pending);
     match.Attack();

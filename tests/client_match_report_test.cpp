@@ -63,7 +63,7 @@ TEST(MatchReport, KnownKeysAndWordsGiveKnownFigures) {
     match.Press(SDLK_ESCAPE);
     match.Receive(protocol::MsgDamage, MessagePlayerDamage{100});  // one death
     match.Frames(100, 16);
-    client::Scene::SetKills(match.Me(), 9);
+    client::Scene::SetKills(match.Core(), 9);
     testing_support::LogCapture log;
     match.Receive(protocol::MsgKilled);
 

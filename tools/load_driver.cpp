@@ -19,6 +19,7 @@
 #include "protocol/encoding.hpp"
 #include "protocol/message_reader.hpp"
 #include "protocol/messages.hpp"
+#include "rules/map.hpp"
 #include "tools/latency_stats.hpp"
 #include "tools/match_connections.hpp"
 
@@ -39,8 +40,8 @@ constexpr std::chrono::milliseconds PollSlice{100};
 constexpr std::size_t ExpectedRoundsPerSecond = 200'000;
 
 // The first of a pair is player 1 in its match, the second player 2.
-constexpr std::string_view FirstTexture = "data/player1.png";
-constexpr std::string_view SecondTexture = "data/player2.png";
+constexpr std::string_view FirstTexture = rules::SpritePaths[0];
+constexpr std::string_view SecondTexture = rules::SpritePaths[1];
 
 // B's answer to every step: any jump will do; non-zero so that both fields
 // travel on the wire.

@@ -21,6 +21,7 @@
 
 #include "protocol/message_reader.hpp"
 #include "protocol/messages.hpp"
+#include "rules/map.hpp"
 #include "tools/latency_stats.hpp"
 #include "tools/match_connections.hpp"
 #include "tools/server_process.hpp"
@@ -49,8 +50,8 @@ constexpr std::chrono::microseconds Tick{100};
 constexpr NetworkMessage Step = protocol::MsgMoveRight;
 
 // The first of a pair is player 1 in its match, the second player 2.
-constexpr std::string_view FirstTexture = "data/player1.png";
-constexpr std::string_view SecondTexture = "data/player2.png";
+constexpr std::string_view FirstTexture = rules::SpritePaths[0];
+constexpr std::string_view SecondTexture = rules::SpritePaths[1];
 
 // Arrival times come from the kernel's receive stamps, on the system clock;
 // send times are taken on the same clock.

@@ -13,6 +13,7 @@
 #include "client/view/match_view.hpp"
 #include "client/view/panel.hpp"
 #include "client/view/player_view.hpp"
+#include "rules/map.hpp"
 
 namespace client {
 namespace {
@@ -75,7 +76,7 @@ void DrillView::set(SDL_Renderer* renderer, TTF_Font* font, Line& line, const st
 void DrillView::Prepare(SDL_Renderer* renderer, const Fonts& fonts, const Drill& drill, const std::uint64_t roundNumber,
                         const LeaveKeys& leaving) {
     page.Prepare(renderer, fonts.menuItemFont.get(), drill.Code());
-    if (!sprite) sprite = LoadSprite(renderer, "data/player1.png");
+    if (!sprite) sprite = LoadSprite(renderer, std::string(rules::SpritePaths[0]));
     if (roundNumber != preparedRound) {
         preparedRound = roundNumber;
         report.clear();

@@ -10,6 +10,8 @@
 #include "client/core/drill/drill.hpp"
 #include "client/core/match/match.hpp"
 #include "client/core/match/player.hpp"
+#include "protocol/messages.hpp"
+#include "rules/match_ledger.hpp"
 
 namespace client {
 
@@ -20,7 +22,19 @@ struct Scene {
     static void StandAt(Player& player, const Position& at) { player.position_ = at; }
     static void SetHealth(Player& player, const std::int64_t health) { player.health_ = health; }
     static void SetAlive(Player& player, const bool alive) { player.alive_ = alive; }
-    static void SetKills(Player& player, const std::uint64_t kills) { player.kills_ = kills; }
+    // The local player's kills, on its player and in its match's ledger,
+    // which ends the match at the tenth: the opponent died that often.
+    static void SetKills(Match& match, const std::uint64_t kills) {
+        match.localPlayer.kills_ = kills;
+        const Position opponentAt = match.ledger.Place(Match::OpponentIndex);
+        const protocol::Record back = protocol::MessagePlayerRespawn{opponentAt.X, opponentAt.Y};
+        match.ledger = rules::MatchLedger({match.localPlayer.StartPosition(), match.otherPlayer.StartPosition()},
+                                          rules::Keeper::PlayerZero);
+        for (std::uint64_t i = 0; i < kills; ++i) {
+            match.ledger.Apply(Match::OpponentIndex, protocol::MsgKilled, nullptr);
+            match.ledger.Apply(Match::OpponentIndex, protocol::MsgRespawn, &back);
+        }
+    }
     static void SetCooldown(Player& player, const float milliseconds) { player.teleportCooldown_ = milliseconds; }
 
     // A flash at a given point: whether it is a teleport's or a death's, its

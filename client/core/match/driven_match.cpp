@@ -1,21 +1,12 @@
 #include "client/core/match/driven_match.hpp"
 
 #include "client/core/match/record_as.hpp"
-
 namespace client {
 
-std::optional<Position> StepOf(const protocol::NetworkMessage code) {
-    switch (code) {
-    case protocol::MsgMoveLeft: return Position{-CellSize, 0};
-    case protocol::MsgMoveRight: return Position{CellSize, 0};
-    case protocol::MsgMoveUp: return Position{0, -CellSize};
-    case protocol::MsgMoveDown: return Position{0, CellSize};
-    default: return std::nullopt;
-    }
-}
-
 DrivenMatch::DrivenMatch(const protocol::MessageGameStart& start, std::shared_ptr<const TheCode> code)
-    : startMessage(start), theCode(std::move(code)) {
+    : startMessage(start),
+      theCode(std::move(code)),
+      ledger({Position{start.MyPosX, start.MyPosY}, Position{start.EnemyPosX, start.EnemyPosY}}) {
     players[0] = std::make_unique<Player>(false, Position{start.MyPosX, start.MyPosY});
     players[1] = std::make_unique<Player>(false, Position{start.EnemyPosX, start.EnemyPosY});
     copies[0] = std::make_unique<OpponentCopy>(*players[0]);
@@ -25,40 +16,19 @@ DrivenMatch::DrivenMatch(const protocol::MessageGameStart& start, std::shared_pt
 
 void DrivenMatch::Receive(const std::uint8_t sender, const protocol::NetworkMessage code,
                           const protocol::Record* record) {
-    if (sender > 1) return;
-    OpponentCopy& copy = *copies[sender];
-    const std::uint8_t other = sender ^ 1U;
-
-    if (const std::optional<Position> step = StepOf(code)) {
-        copy.Receive({CopyCommand::Step, *step});
+    const rules::Outcome outcome = ledger.Apply(sender, code, record);
+    switch (outcome.What) {
+    case rules::Effect::Step: copies[outcome.Player]->Receive({CopyCommand::Step, outcome.By}); return;
+    case rules::Effect::Jump: copies[outcome.Player]->Receive({CopyCommand::Teleport, outcome.To}); return;
+    case rules::Effect::Respawn: copies[outcome.Player]->Receive({CopyCommand::Respawn, outcome.To}); return;
+    case rules::Effect::Death:
+        copies[outcome.Player]->Receive({CopyCommand::Die, {}});
+        players[outcome.Player ^ 1U]->CountKill();
+        if (outcome.Ends) overAtMs = elapsedMs;
         return;
-    }
-    if (const auto* teleport = RecordAs<protocol::MessagePlayerTeleport>(record); teleport && code == protocol::MsgTeleport) {
-        copy.Receive({CopyCommand::Teleport, {teleport->X, teleport->Y}});
-        return;
-    }
-    if (const auto* respawn = RecordAs<protocol::MessagePlayerRespawn>(record); respawn && code == protocol::MsgRespawn) {
-        copy.Receive({CopyCommand::Respawn, {respawn->X, respawn->Y}});
-        return;
-    }
-    if (Over()) return;
-
-    switch (code) {
-    case protocol::MsgKilled:
-        copy.Receive({CopyCommand::Die, {}});
-        players[other]->CountKill();
-        if (players[other]->Kills() >= KillLimit) end(other, false);
-        return;
-    case protocol::MsgDamage:
-        // A dead player is not hurt again, as a live client takes no damage
-        // while its player is dead.
-        if (const auto* damage = RecordAs<protocol::MessagePlayerDamage>(record); damage && players[other]->IsAlive()) {
-            players[other]->TakeDamage(damage->Amount, nullptr);
-        }
-        return;
-    case protocol::MsgGameEnd: end(sender, false); return;
-    case protocol::MsgOpponentLeft: end(other, true); return;
-    default: return;
+    case rules::Effect::Damage: players[outcome.Player]->TakeDamage(outcome.Amount, nullptr); return;
+    case rules::Effect::End: overAtMs = elapsedMs; return;
+    case rules::Effect::None: return;
     }
 }
 
@@ -75,16 +45,17 @@ void DrivenMatch::Follow(const std::uint8_t index) {
     followed = index & 1U;
 }
 
-std::optional<MatchOutcome> DrivenMatch::Outcome(const std::uint8_t index) const {
-    if (!winner) return std::nullopt;
-    if (*winner != (index & 1U)) return left ? MatchOutcome::Quit : MatchOutcome::Lost;
-    return left ? MatchOutcome::OpponentLeft : MatchOutcome::Won;
+std::optional<std::uint8_t> DrivenMatch::Winner() const {
+    if (const std::optional<std::size_t> winner = ledger.Winner()) return static_cast<std::uint8_t>(*winner);
+    return std::nullopt;
 }
 
-void DrivenMatch::end(const std::uint8_t winnerIndex, const bool otherLeft) {
-    winner = winnerIndex;
-    left = otherLeft;
-    overAtMs = elapsedMs;
+std::optional<MatchOutcome> DrivenMatch::Outcome(const std::uint8_t index) const {
+    const std::optional<std::size_t> winner = ledger.Winner();
+    if (!winner) return std::nullopt;
+    const bool left = ledger.Leaver().has_value();
+    if (*winner != (index & 1U)) return left ? MatchOutcome::Quit : MatchOutcome::Lost;
+    return left ? MatchOutcome::OpponentLeft : MatchOutcome::Won;
 }
 
 }  // namespace client

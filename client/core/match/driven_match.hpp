@@ -5,7 +5,8 @@
 // hurts as the same command from an opponent does in a live match, through
 // the same OpponentCopy, one for each player, so a step, a jump, a death and
 // a respawn look here as the opponent's do on a live screen. Nothing is sent
-// anywhere.
+// anywhere. What each command does is the ledger's to say (rules/); the
+// driven match shows it.
 //
 // Player 0 is the one the start record calls "My" (in a recording, the
 // player who recorded it), player 1 the other. The view reads it as it reads
@@ -25,11 +26,9 @@
 #include "client/core/match/player.hpp"
 #include "client/core/match/thecode.hpp"
 #include "protocol/messages.hpp"
+#include "rules/match_ledger.hpp"
 
 namespace client {
-
-// A step's distance, or none for a code that is no step.
-std::optional<Position> StepOf(protocol::NetworkMessage code);
 
 class DrivenMatch {
 public:
@@ -62,11 +61,13 @@ public:
     const Camera& View() const { return camera; }
     const TheCode& Code() const { return *theCode; }
     const std::shared_ptr<const TheCode>& CodeMap() const { return theCode; }
-    std::uint64_t Kills(std::uint8_t index) const { return PlayerAt(index).Kills(); }
-    std::uint64_t Deaths(std::uint8_t index) const { return PlayerAt(index ^ 1U).Kills(); }
-    bool Over() const { return winner.has_value(); }
+    std::uint64_t Kills(std::uint8_t index) const { return ledger.Kills(index); }
+    std::uint64_t Deaths(std::uint8_t index) const { return ledger.Deaths(index); }
+    bool Over() const { return ledger.Over(); }
     // The winner once it is over.
-    std::optional<std::uint8_t> Winner() const { return winner; }
+    std::optional<std::uint8_t> Winner() const;
+    // The score and where each player stands once its moves have played.
+    const rules::MatchLedger& Ledger() const { return ledger; }
     // How it ended for player `index`, once it is over: won, lost, won
     // because the other player left, or lost by leaving (Quit).
     std::optional<MatchOutcome> Outcome(std::uint8_t index) const;
@@ -77,7 +78,6 @@ public:
     std::size_t Waiting(std::uint8_t index) const { return copies[index & 1U]->Waiting(); }
 
 private:
-    void end(std::uint8_t winnerIndex, bool otherLeft);
 
     protocol::MessageGameStart startMessage;
     std::shared_ptr<const TheCode> theCode;
@@ -85,10 +85,9 @@ private:
     // only as its commands say.
     std::array<std::unique_ptr<Player>, 2> players;
     std::array<std::unique_ptr<OpponentCopy>, 2> copies;
+    rules::MatchLedger ledger;
     std::uint8_t followed = 0;
     Camera camera;
-    std::optional<std::uint8_t> winner;
-    bool left = false;
     double elapsedMs = 0;
     double overAtMs = 0;
 };

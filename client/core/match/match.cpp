@@ -11,6 +11,7 @@ Match::Match(const protocol::MessageGameStart& start, std::shared_ptr<const TheC
       theCode(std::move(code)),
       localPlayer(true, {start.MyPosX, start.MyPosY}),
       otherPlayer(false, {start.EnemyPosX, start.EnemyPosY}),
+      ledger({localPlayer.StartPosition(), otherPlayer.StartPosition()}, rules::Keeper::PlayerZero),
       showTheCode(showTheCode_),
       attack(std::move(words), random),
       trips(par) {
@@ -46,9 +47,12 @@ void Match::reportRespawn() {
     const protocol::MessagePlayerRespawn record{at.X, at.Y};
     logging::Printf(SendRespawnFormat, record);
     Send(client, protocol::MsgRespawn, record);
+    const protocol::Record told = record;
+    ledger.Apply(LocalIndex, protocol::MsgRespawn, &told);
 }
 
 void Match::handleLocalPlayerDie() {
+    ledger.Apply(LocalIndex, protocol::MsgKilled, nullptr);
     trips.End();
     ++deaths;
     setTarget(nullptr);

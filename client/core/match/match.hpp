@@ -28,6 +28,7 @@
 #include "client/core/match/word_list.hpp"
 #include "client/link/link.hpp"
 #include "protocol/messages.hpp"
+#include "rules/match_ledger.hpp"
 
 namespace client {
 
@@ -36,7 +37,7 @@ enum GameMode : std::uint8_t {
     GameModeInsert = 1,
 };
 
-inline constexpr std::uint64_t KillLimit = 10;
+using rules::KillLimit;
 
 // Log lines of the match.
 inline constexpr std::string_view TargetedLine = "targeted other player";
@@ -114,13 +115,17 @@ private:
     // The tests' scene-setting (tests/support/scene.hpp) reaches the players.
     friend struct Scene;
 
+    // The players' places in the ledger.
+    static constexpr std::size_t LocalIndex = 0;
+    static constexpr std::size_t OpponentIndex = 1;
+
     void run(const NormalCommand& command, std::string_view typed = {});
     // Each says whether its teleport started.
     bool step(const NormalCommand& command);
     bool motionTo(const NormalCommand& command);
     void handleLocalPlayerDie();
     void reportRespawn();
-    void kill();
+    void kill(bool won);
     void showEnd(MatchOutcome outcome);
     void finishReport(MatchOutcome outcome, bool logged);
 
@@ -130,6 +135,9 @@ private:
     Player localPlayer;
     Player otherPlayer;
     OpponentCopy opponent{otherPlayer};  // what the opponent's commands do to its copy
+    // What the opponent's commands and the local player's deaths and
+    // respawns do to the score: the local player is its player 0.
+    rules::MatchLedger ledger;
     Camera camera;
     GameMode mode = GameModeNormal;
     bool showTheCode = false;

@@ -1,7 +1,8 @@
 // What the opponent does, as the server relays it: the end of the match, the
 // opponent's moves, deaths and respawns, and damage dealt to the local
-// player. The copy replays the opponent's moves, deaths and respawns in
-// their order (opponent_copy); each client counts the kills of its own player.
+// player. The ledger says what each command does; the copy replays the
+// opponent's moves, deaths and respawns in their order (opponent_copy); each
+// client counts the kills of its own player.
 
 #include <algorithm>
 #include <cstdint>
@@ -17,50 +18,38 @@ void Match::handleUserEvent(const protocol::NetworkMessage code, const protocol:
     // The match is over for this client: nothing changes the end screen.
     if (showEndScreen) return;
 
-    const auto stepOfOpponent = [&](const float dx, const float dy) {
-        opponent.Receive({CopyCommand::Step, {dx, dy}});
+    const rules::Outcome outcome = ledger.Apply(OpponentIndex, code, record);
+    switch (outcome.What) {
+    case rules::Effect::Step:
+        opponent.Receive({CopyCommand::Step, outcome.By});
         setTarget(nullptr);
-    };
-
-    switch (code) {
-    case protocol::MsgOpponentLeft: showEnd(MatchOutcome::OpponentLeft); return;
-    case protocol::MsgGameEnd:
+        return;
+    case rules::Effect::Jump:
+        setTarget(nullptr);
+        opponent.Receive({CopyCommand::Teleport, outcome.To});
+        return;
+    case rules::Effect::Respawn: opponent.Receive({CopyCommand::Respawn, outcome.To}); return;
+    case rules::Effect::Damage: localPlayer.TakeDamage(outcome.Amount, client); return;
+    case rules::Effect::Death: kill(outcome.Ends); return;
+    case rules::Effect::End:
+        if (ledger.Leaver()) {
+            showEnd(MatchOutcome::OpponentLeft);
+            return;
+        }
         logging::Print(GameEndLine);
         showEnd(MatchOutcome::Lost);
         return;
-    case protocol::MsgDamage:
-        // A dead player is not killed again: its death was reported once,
-        // and a word still on its way would score the opponent a second kill.
-        if (const auto* damage = RecordAs<protocol::MessagePlayerDamage>(record); damage && localPlayer.IsAlive()) {
-            localPlayer.TakeDamage(damage->Amount, client);
-        }
-        return;
-    case protocol::MsgMoveLeft: stepOfOpponent(-CellSize, 0); return;
-    case protocol::MsgMoveRight: stepOfOpponent(CellSize, 0); return;
-    case protocol::MsgMoveUp: stepOfOpponent(0, -CellSize); return;
-    case protocol::MsgMoveDown: stepOfOpponent(0, CellSize); return;
-    case protocol::MsgKilled: kill(); return;
-    case protocol::MsgRespawn:
-        if (const auto* respawn = RecordAs<protocol::MessagePlayerRespawn>(record)) {
-            opponent.Receive({CopyCommand::Respawn, {respawn->X, respawn->Y}});
-        }
-        return;
-    case protocol::MsgTeleport:
-        if (const auto* teleport = RecordAs<protocol::MessagePlayerTeleport>(record)) {
-            setTarget(nullptr);
-            opponent.Receive({CopyCommand::Teleport, {teleport->X, teleport->Y}});
-        }
-        return;
-    default: return;
+    case rules::Effect::None: return;
     }
 }
 
-// The opponent reports its own death; this client scores it.
-void Match::kill() {
+// The opponent reports its own death; this client scores it, and with the
+// tenth kill (`won`) tells the opponent the match is over.
+void Match::kill(const bool won) {
     setTarget(nullptr);
     opponent.Receive({CopyCommand::Die, {}});
     localPlayer.CountKill();
-    if (localPlayer.Kills() >= KillLimit) {
+    if (won) {
         Send(client, protocol::MsgGameEnd);
         showEnd(MatchOutcome::Won);
     }

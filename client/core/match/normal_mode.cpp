@@ -7,16 +7,24 @@
 #include <optional>
 #include <utility>
 
+#include "rules/steps.hpp"
+
 namespace client {
 namespace {
 
-constexpr float Step = CellSize;
+// A step key: its motion, its keys and its latch; how far it goes and the
+// code that announces it come from the rules' table of steps.
+constexpr StepKey KeyFor(const Motion which, const SDL_Keycode letter, const SDL_Keycode arrow,
+                         const rules::Direction direction, bool PlayerDirection::*const latch) {
+    const rules::Step& step = rules::StepToward(direction);
+    return StepKey{which, letter, arrow, step.By.X, step.By.Y, step.Code, latch};
+}
 
 constexpr std::array<StepKey, 4> StepKeys{{
-    {Motion::Left, SDLK_h, SDLK_LEFT, -Step, 0, protocol::MsgMoveLeft, &PlayerDirection::Left},
-    {Motion::Down, SDLK_j, SDLK_DOWN, 0, Step, protocol::MsgMoveDown, &PlayerDirection::Down},
-    {Motion::Up, SDLK_k, SDLK_UP, 0, -Step, protocol::MsgMoveUp, &PlayerDirection::Up},
-    {Motion::Right, SDLK_l, SDLK_RIGHT, Step, 0, protocol::MsgMoveRight, &PlayerDirection::Right},
+    KeyFor(Motion::Left, SDLK_h, SDLK_LEFT, rules::Direction::Left, &PlayerDirection::Left),
+    KeyFor(Motion::Down, SDLK_j, SDLK_DOWN, rules::Direction::Down, &PlayerDirection::Down),
+    KeyFor(Motion::Up, SDLK_k, SDLK_UP, rules::Direction::Up, &PlayerDirection::Up),
+    KeyFor(Motion::Right, SDLK_l, SDLK_RIGHT, rules::Direction::Right, &PlayerDirection::Right),
 }};
 
 // The count as a line number, or nothing when it is out of range.

@@ -48,10 +48,10 @@ struct NormalCommand {
 
 // Where the motions to the page's edges land (0 and $, gg and G): the
 // centres of the outermost cells, where a sprite stands whole on the map.
-inline constexpr float FirstColumnX = ColumnWidth;
-inline constexpr float LastColumnX = MapSize - ColumnWidth;
-inline constexpr float FirstRowY = CellSize / 2;
-inline constexpr float LastRowY = MapSize - CellSize / 2;
+inline constexpr float FirstColumnX = rules::FirstCentre;
+inline constexpr float LastColumnX = rules::LastCentre;
+inline constexpr float FirstRowY = rules::FirstCentre;
+inline constexpr float LastRowY = rules::LastCentre;
 
 // A step: one cell left, down, up or right, by its letter or its arrow key,
 // announced with a command of its own; its latch keeps a held key to one step.

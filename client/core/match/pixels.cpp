@@ -60,9 +60,4 @@ bool InView(const Camera& view, const Position& at) {
     return view.X < x && x < view.X + view.W && view.Y < y && y < view.Y + view.H;
 }
 
-bool OnMap(const Position& at) {
-    const auto inside = [](const float v) { return v >= 0 && v <= static_cast<float>(MapSize); };  // false for NaN
-    return inside(at.X) && inside(at.Y);
-}
-
 }  // namespace client

@@ -5,14 +5,12 @@
 
 #include <cstdint>
 
+#include "rules/map.hpp"
+
 namespace client {
 
 // A point on the 1280×1280 map, in map pixels.
-struct Position {
-    float X = 0;
-    float Y = 0;
-    bool operator==(const Position&) const = default;
-};
+using Position = rules::Position;
 
 // The part of the map shown on the 1280×720 canvas, in map pixels.
 struct Camera {
@@ -39,10 +37,10 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-inline constexpr std::int32_t MapSize = 1280;
+inline constexpr std::int32_t MapSize = rules::MapSize;
 inline constexpr std::int32_t CanvasWidth = 1280;
 inline constexpr std::int32_t CanvasHeight = 720;
-inline constexpr std::int32_t CellSize = 64;     // a step, a sprite, a text row
+inline constexpr std::int32_t CellSize = rules::CellSize;  // a step, a sprite, a text row
 inline constexpr std::int32_t ColumnWidth = 32;  // one byte of a code line
 
 // The smallest rectangle holding both; an empty rectangle adds nothing.
@@ -64,6 +62,6 @@ Camera PlaceCamera(const Position& local);
 bool InView(const Camera& view, const Position& at);
 
 // Whether `at` lies on the map, its edges included; never for NaN.
-bool OnMap(const Position& at);
+using rules::OnMap;
 
 }  // namespace client

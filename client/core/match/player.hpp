@@ -11,6 +11,7 @@
 
 #include "client/core/match/pixels.hpp"
 #include "client/link/link.hpp"
+#include "rules/match_ledger.hpp"
 
 namespace client {
 
@@ -34,7 +35,7 @@ struct PlayerDirection {
     bool Right = false;
 };
 
-inline constexpr std::int64_t FullHealth = 100;
+using rules::FullHealth;
 // The health bar spans the sprite's width; its coloured part lies inside a
 // one-pixel black frame, so at full health it is two pixels narrower.
 inline constexpr std::int32_t HealthBarFrame = 1;

@@ -21,7 +21,7 @@ namespace client {
 inline constexpr std::string_view MapTextPath = "data/map.txt";
 
 // The text rows the map holds, one a cell: lines 1 to 20.
-inline constexpr std::int32_t TextRows = MapSize / CellSize;
+inline constexpr std::int32_t TextRows = rules::Rows;
 
 // The text row (0 at the top) that holds map y; for a y off the map (NaN
 // too) the nearest row.

@@ -1,6 +1,7 @@
 #include "client/core/session/session.hpp"
 
 #include "common/log.hpp"
+#include "rules/steps.hpp"
 
 namespace client {
 namespace {
@@ -206,9 +207,7 @@ void Session::handleUserEvent(const protocol::NetworkMessage code, const protoco
     }
     // The opponent's steps count only while the match is played; everything
     // else acts on a match left for the menu as well.
-    const bool step = code == protocol::MsgMoveLeft || code == protocol::MsgMoveRight || code == protocol::MsgMoveUp ||
-                      code == protocol::MsgMoveDown;
-    if (step && state != GameStatePlaying) return;
+    if (rules::IsStep(code) && state != GameStatePlaying) return;
     if (state == GameStatePlaying) recording->Received(code, record);
     match->handleUserEvent(code, record);
 }

@@ -4,6 +4,8 @@
 
 #include "client/core/match/driven_match.hpp"
 #include "client/core/match/record_as.hpp"
+#include "client/core/teaching/trip_recorder.hpp"
+#include "rules/steps.hpp"
 
 namespace client {
 
@@ -16,8 +18,8 @@ void WatchedTrips::Receive(const std::uint8_t index, const protocol::NetworkMess
                            const protocol::Record* record) {
     if (index > 1) return;
     Runner& runner = runners[index];
-    if (const std::optional<Position> step = StepOf(code)) {
-        motion(runner, runner.Bound ? std::optional(Position{runner.Bound->X + step->X, runner.Bound->Y + step->Y})
+    if (const rules::Step* step = rules::StepOf(code)) {
+        motion(runner, runner.Bound ? std::optional(Position{runner.Bound->X + step->By.X, runner.Bound->Y + step->By.Y})
                                     : std::nullopt);
         return;
     }
