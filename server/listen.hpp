@@ -1,5 +1,5 @@
 #pragma once
-// Opening a listening socket, shared by the lobby and the metrics endpoint.
+// Opening a listening socket, for the accept loop of each of the server's ports.
 
 #include <cstdint>
 #include <optional>

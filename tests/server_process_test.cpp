@@ -1,14 +1,22 @@
 // The server program itself on its real port: what a freshly started server
-// sends, and a second server on a taken port.
+// sends, a second server on a taken port, and a watch port that something
+// else holds at start.
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fmt/format.h>
 
 #include "protocol/messages.hpp"
+#include "server/accept_loop.hpp"
 #include "support/eventually.hpp"
 #include "support/pattern.hpp"
 #include "support/scratch_directory.hpp"
@@ -105,6 +113,76 @@ TEST(ServerProcessTest, WatchPortListensOnEveryAddressMovesAndCloses) {
             EXPECT_EQ(list->Code, protocol::MsgListEnd) << name << " " << address;
         }
     }
+}
+
+// A free port of the test's own, held by a listener on every address until
+// Release, as another program would hold the watch port.
+class HeldPort {
+public:
+    HeldPort() {
+        fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int off = 0;
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+        sockaddr_in6 any{};
+        any.sin6_family = AF_INET6;
+        any.sin6_addr = in6addr_any;
+        socklen_t size = sizeof any;
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0 || ::listen(fd, 1) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&any), &size) != 0) {
+            return;
+        }
+        port = ntohs(any.sin6_port);
+    }
+    ~HeldPort() { Release(); }
+    HeldPort(const HeldPort&) = delete;
+    HeldPort& operator=(const HeldPort&) = delete;
+
+    void Release() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+
+    std::uint16_t port = 0;  // 0: none could be held
+
+private:
+    int fd = -1;
+};
+
+TEST(ServerProcessTest, ATakenWatchPortLeavesThePlayersServedAndIsTakenOnceFree) {
+    HeldPort held;
+    ASSERT_NE(held.port, 0);
+    ScratchDirectory scratch("server_watch_taken");
+    testing_support::ProgramOptions options = testing_support::ServerProgram(scratch.Path(), true);
+    options.Argv.insert(options.Argv.end(), {"-watch", std::to_string(held.port)});
+    std::unique_ptr<ChildProcess> server;
+    ASSERT_TRUE(testing_support::StartServer(server, options));
+    const auto logged = [&server](const std::string& message) {
+        return testing_support::Eventually([&] {
+            const std::vector<std::string> messages = server->Messages();
+            return std::find(messages.begin(), messages.end(), message) != messages.end();
+        });
+    };
+    const std::string taken = "listen tcp :" + std::to_string(held.port) + ": " + std::strerror(EADDRINUSE);
+    EXPECT_TRUE(logged(fmt::format(fmt::runtime(server::WillRetryText), taken, server::RetryInterval.count())))
+        << server->Log();
+
+    WirePeer first(protocol::Port);
+    WirePeer second(protocol::Port);
+    ASSERT_EQ(first.Receive()->Code, protocol::MsgGameStart);
+    ASSERT_EQ(second.Receive()->Code, protocol::MsgGameStart);
+    ASSERT_TRUE(first.Send(protocol::MsgMoveDown));
+    ASSERT_EQ(second.Receive()->Code, protocol::MsgMoveDown);
+
+    held.Release();
+    // Tried every five seconds, the port is the server's within ten.
+    EXPECT_TRUE(testing_support::Eventually([&] { return testing_support::PortListening(held.port); }, 10s))
+        << server->Log();
+    EXPECT_TRUE(logged(fmt::format(fmt::runtime(server::ListeningNowText), "", held.port))) << server->Log();
+    WirePeer viewer(held.port, 0, "127.0.0.1", protocol::Side::Viewer);
+    ASSERT_TRUE(viewer.Connected());
+    const auto listed = viewer.Receive();
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(listed->Code, protocol::MsgListedMatch) << "the running match is listed";
 }
 
 TEST(ServerProcessTest, KeepsServingWhenItsLogReaderGoesAway) {
