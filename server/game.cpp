@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cstddef>
-#include <string>
 #include <span>
+#include <string>
 
 #include "protocol/command_lines.hpp"
 #include "common/counters.hpp"

@@ -78,7 +78,6 @@ public:
     std::size_t Waiting(std::uint8_t index) const { return copies[index & 1U]->Waiting(); }
 
 private:
-
     protocol::MessageGameStart startMessage;
     std::shared_ptr<const TheCode> theCode;
     // Neither is the local player of a live match: each dies and comes back
