@@ -13,8 +13,8 @@ const T* RecordOf(const protocol::Record* record) {
     return record != nullptr ? std::get_if<T>(record) : nullptr;
 }
 
-// Health moves by amounts a peer chooses: it stops at the ends of its range
-// rather than overflow.
+}  // namespace
+
 std::int64_t SubtractSaturating(const std::int64_t value, const std::int64_t amount) {
     std::int64_t result = 0;
     if (__builtin_sub_overflow(value, amount, &result)) {
@@ -22,8 +22,6 @@ std::int64_t SubtractSaturating(const std::int64_t value, const std::int64_t amo
     }
     return result;
 }
-
-}  // namespace
 
 MatchLedger::MatchLedger(const std::array<Position, 2>& starts, const Keeper keeper_) : keeper(keeper_) {
     players[0].Place = starts[0];

@@ -22,6 +22,10 @@ namespace rules {
 inline constexpr std::uint64_t KillLimit = 10;  // kills that win the match
 inline constexpr std::int64_t FullHealth = 100;
 
+// Health less damage. Health moves by amounts a peer chooses: it stops at the
+// ends of its range rather than overflow.
+std::int64_t SubtractSaturating(std::int64_t value, std::int64_t amount);
+
 // Who keeps the ledger, and so whose tenth kill ends the match at once.
 // The winner's own client decides the end and says so (MsgGameEnd); the
 // others learn it each as soon as they can.

@@ -1,21 +1,6 @@
 #include "client/core/match/player.hpp"
 
-#include <limits>
-
 namespace client {
-namespace {
-
-// Health moves by amounts a peer chooses: it stops at the ends of its range
-// rather than overflow.
-std::int64_t SubtractSaturating(const std::int64_t value, const std::int64_t amount) {
-    std::int64_t result = 0;
-    if (__builtin_sub_overflow(value, amount, &result)) {
-        return amount > 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
-    }
-    return result;
-}
-
-}  // namespace
 
 Player::Player(const bool me, const client::Position& start) : me_(me), startPosition_(start), position_(start) {}
 
@@ -83,7 +68,7 @@ bool Player::respawnStep(const float deltaTime) {
 }
 
 void Player::TakeDamage(const std::int64_t amount, const LinkPtr& client) {
-    health_ = SubtractSaturating(health_, amount);
+    health_ = rules::SubtractSaturating(health_, amount);
     if (!me_) {
         // The opponent's own client decides its death and reports it.
         Send(client, protocol::MsgDamage, protocol::MessagePlayerDamage{amount});
